@@ -1,0 +1,279 @@
+// Black-box tests of unique and unique-quiet: standard input in; standard
+// output bytes, standard error and exit status out.
+#include "run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string A = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n"; // the marker line
+
+std::string withoutMarkers(std::string s)
+{
+    for (size_t i; (i = s.find(A)) != std::string::npos;)
+        s.erase(i, A.size());
+    return s;
+}
+
+// Both programs on one input: unique gives `expected`, unique-quiet the same
+// without marker lines; both end with status 0 and say nothing on stderr.
+void expectAnswers(const std::string& input, const std::string& expected)
+{
+    const Outcome loud = run(UNIQUE, input);
+    EXPECT_EQ(loud.out, expected);
+    EXPECT_EQ(loud.err, "");
+    EXPECT_EQ(loud.status, 0);
+    const Outcome quiet = run(UNIQUE_QUIET, input);
+    EXPECT_EQ(quiet.out, withoutMarkers(expected));
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.status, 0);
+}
+
+struct Example {
+    const char* name;
+    std::string input;
+    std::string output; // of unique
+};
+
+const std::vector<Example> examples = {
+    {"terminator alone", "0 0\n", ""},
+    {"nothing after the terminator is read", "0 0 junk ) 1.5\n", ""},
+    {"signed zeros terminate", "-0 +0", ""},
+    {"two repeats, rightmost earlier occurrence wins",
+     "5 10\n5 7 5 9 7\n1 5\n1 3\n2 4\n3 5\n4 5\n2 5\n3 3\n4 4\n1 9\n5 4\n0 0\n",
+     "7\n5\nOK\nOK\nOK\n7\nOK\n" + A + "OK\n-1\nOK\n\n"},
+    {"split below the root", "8 4\n1 2 3 4 5 6 5 6\n5 8\n7 8\n5 6\n1 8\n0 0\n",
+     "6\nOK\n" + A + "OK\n6\n\n"},
+    {"alternating", "4 3\n1 2 1 2\n1 4\n1 3\n2 3\n0 0\n", "2\n1\nOK\n\n"},
+    {"all equal", "4 6\n5 5 5 5\n1 1\n2 2\n3 3\n4 4\n1 2\n1 4\n0 0\n",
+     A + "OK\nOK\nOK\nOK\n5\n5\n\n"},
+    {"single value", "1 2\n42\n1 1\n1 1\n0 0\n", A + "OK\n" + A + "OK\n\n"},
+    {"pair", "2 3\n3 3\n1 2\n2 2\n2 1\n0 0\n", "3\nOK\nOK\n\n"},
+    {"no values but queries", "0 3\n1 1\n1 1\n1 1\n0 0\n", A + "OK\n" + A + "OK\n" + A + "OK\n\n"},
+    {"negative count reads no values", "-4 2\n1 1\n1 1\n0 0\n", A + "OK\n" + A + "OK\n\n"},
+    {"no queries", "5 0\n1 2 3 4 5\n0 0\n", "\n"},
+    {"negative query count", "3 -2\n1 2 3\n0 0\n", "\n"},
+    {"input -1 meets the filler", "3 3\n-1 2 -1\n1 4\n3 4\n1 3\n0 0\n", "-1\n-1\n-1\n\n"},
+    {"first filler is a first occurrence", "3 3\n1 2 3\n3 4\n1 4\n1 5\n0 0\n",
+     A + "OK\n" + A + "OK\n" + A + "OK\n\n"},
+    {"two cases in a row", "2 1\n7 7\n1 2\n2 1\n7 8\n1 2\n0 0\n", "7\n\n" + A + "OK\n\n"},
+    {"extreme values", "3 2\n-2147483648 2147483647 -2147483648\n1 3\n1 2\n0 0\n",
+     "-2147483648\n" + A + "OK\n\n"},
+    {"signs and leading zeros", "+3 +01\n-0 0005 -0\n+1 003\n0 0\n", "0\n\n"},
+    {"any whitespace separates", "3\t1\r\n1\v1\f2\n\n 1   2 0\r\n0", "1\n\n"},
+    {"start below 1 counts as 1", "3 2\n4 4 5\n0 2\n-2147483648 2147483647\n0 0\n", "4\n4\n\n"},
+    {"end below 1 is a reversed range", "3 2\n1 2 3\n2 -2147483648\n1 0\n0 0\n",
+     A + "OK\n" + A + "OK\n\n"},
+    {"start beyond the padded length", "3 2\n1 2 3\n2147483647 2147483647\n9 2\n0 0\n",
+     A + "OK\n" + A + "OK\n\n"},
+};
+
+TEST(Unique, Examples)
+{
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.name);
+        expectAnswers(e.input, e.output);
+    }
+}
+
+struct Failure {
+    const char* name;
+    std::string input;
+    std::string output; // what is written before the failure
+    std::string message; // the gist of standard error after the program's name
+};
+
+const std::vector<Failure> failures = {
+    {"empty input", "", "", "line 1: input ended before the closing \"0 0\" line"},
+    {"only blank lines", "\n\n \n", "", "line 3: input ended before the closing \"0 0\" line"},
+    {"header of one number", "5", "", "line 1: input ended before"},
+    {"end after a complete case", "3 1\n1 2 1\n1 3\n", "1\n\n", "line 3: input ended before"},
+    {"end among the queries", "3 3\n1 2 1\n1 3\n2", "1\n", "line 4: input ended before"},
+    {"end among the values", "3 1\n1 2", "", "line 2: input ended before"},
+    {"a word", "3 1\n1 x 1\n1 3\n0 0\n", "", "line 2: not a decimal integer"},
+    {"a fraction", "2 2\n1 2\n1 1\n1 2.5\n0 0\n", A + "OK\n", "line 4: not a decimal integer"},
+    {"digits then text", "2 1\n1 2x\n", "", "line 2: not a decimal integer"},
+    {"hexadecimal", "0x10 1\n", "", "line 1: not a decimal integer"},
+    {"lone sign", "1 1\n5\n1 -\n", "", "line 3: not a decimal integer"},
+    {"two signs", "1 1\n+-5\n", "", "line 2: not a decimal integer"},
+    {"NUL byte", std::string("1 1\n\0\n", 6), "", "line 2: not a decimal integer"},
+    {"non-ASCII", "1 1\n\xc3\xa9\n", "", "line 2: not a decimal integer"},
+    {"just past the top", "1 1\n2147483648\n1 1\n0 0\n", "", "line 2: number out of the signed 32-bit range"},
+    {"just past the bottom", "1 1\n-2147483649\n", "", "line 2: number out of the signed 32-bit range"},
+    {"far past the top", "1 99999999999999999999999999\n", "", "line 1: number out of the signed 32-bit range"},
+    {"count over 2^30", "2 1\n1 1\n1 2\n1073741825 1\n1\n", "1\n\n",
+     "line 4: a case of 1073741825 values is over the limit of 1073741824"},
+    {"count at the 32-bit top", "2147483647 0\n", "",
+     "line 1: a case of 2147483647 values is over the limit of 1073741824"},
+};
+
+TEST(Unique, BadInputStopsWithMessage)
+{
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        for (const char* program : {UNIQUE, UNIQUE_QUIET}) {
+            const Outcome r = run(program, f.input);
+            const std::string name = program == std::string(UNIQUE) ? "unique: " : "unique-quiet: ";
+            EXPECT_EQ(r.out, program == std::string(UNIQUE) ? f.output : withoutMarkers(f.output));
+            EXPECT_EQ(r.err.rfind(name + f.message, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+}
+
+TEST(Unique, FullDeviceIsAnError)
+{
+    for (const char* program : {UNIQUE, UNIQUE_QUIET}) {
+        const Outcome r = run(program, "1 1\n5\n1 1\n0 0\n", {.stdoutPath = "/dev/full"});
+        EXPECT_NE(r.err.find("standard output: No space left on device"), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+#ifndef SANITIZED
+// Memory follows the values read, not the count announced.
+TEST(Unique, AnnouncedCountCostsNoMemory)
+{
+    const Outcome r = run(UNIQUE, "1073741824 1\n1 2 3\n", {.memoryBytes = 64 << 20});
+    EXPECT_EQ(r.err, "unique: line 2: input ended before the closing \"0 0\" line\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Unique, CaseBeyondMemoryIsRefused)
+{
+    std::string input = "2 1\n4 4\n1 2\n3000000 1\n";
+    for (int i = 0; i < 3000000; ++i)
+        input += std::to_string(i) + '\n';
+    input += "1 1\n0 0\n";
+    const Outcome r = run(UNIQUE, input, {.memoryBytes = 64 << 20});
+    EXPECT_EQ(r.out, "4\n\n");
+    EXPECT_EQ(r.err, "unique: line 4: not enough memory for the case that starts here\n");
+    EXPECT_EQ(r.status, 1);
+}
+#endif
+
+// Answers straight from the definition, independent of the level tree.
+struct Case {
+    int32_t count; // as announced; the values follow only when positive
+    std::vector<int32_t> values;
+    std::vector<std::pair<int32_t, int32_t>> queries;
+};
+
+std::string bruteForce(const std::vector<Case>& cases, bool marker)
+{
+    std::string out;
+    for (const Case& c : cases) {
+        std::vector<int32_t> v = c.values;
+        size_t padded = 1;
+        while (padded < v.size())
+            padded *= 2;
+        v.resize(padded, -1);
+        const int64_t last = static_cast<int64_t>(padded) - 1;
+        // firstTime[i]: no slot before i holds v[i].
+        std::vector<bool> firstTime(padded);
+        for (size_t i = 0; i < padded; ++i)
+            firstTime[i] = std::find(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v[i]) ==
+                           v.begin() + static_cast<std::ptrdiff_t>(i);
+        for (auto [a1, b1] : c.queries) {
+            // 0-based slots; positions past the end act as the last slot.
+            const int64_t a = std::min<int64_t>(std::max<int64_t>(a1, 1) - 1, last);
+            const int64_t b = std::min<int64_t>(std::max<int64_t>(b1, 0) - 1, last);
+            std::string answer = "OK\n";
+            bool unseen = true;
+            if (a <= b) {
+                for (int64_t i = a; i <= b; ++i)
+                    unseen = unseen && firstTime[i];
+                for (int64_t i = b; i >= a && answer == "OK\n"; --i)
+                    if (std::find(v.begin() + i + 1, v.begin() + b + 1, v[i]) != v.begin() + b + 1)
+                        answer = std::to_string(v[i]) + '\n';
+            } else if (a == 0) {
+                unseen = true; // only slot 0 is looked at
+            } else {
+                // A reversed range looks at the two slots beside the boundary
+                // between b and a that the widest aligned block puts there.
+                const uint64_t lo = static_cast<uint64_t>(std::max<int64_t>(b, 0)), hi = static_cast<uint64_t>(a);
+                uint64_t bit = 1;
+                while ((bit << 1) <= (lo ^ hi))
+                    bit <<= 1;
+                const uint64_t z = hi & ~(bit - 1);
+                unseen = firstTime[z - 1] && firstTime[z];
+            }
+            if (marker && unseen)
+                out += A;
+            out += answer;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+TEST(Unique, AgreesWithBruteForce)
+{
+    std::mt19937 rng(20261221);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const std::vector<std::string> spaces = {" ", " ", " ", "\n", "\t", "  ", "\r\n", "\n\n", "\v", "\f"};
+    auto number = [&](int64_t n) {
+        std::string s = std::to_string(n);
+        if (pick(0, 20) == 0)
+            s.insert(n < 0 ? 1 : 0, "00");
+        if (n >= 0 && pick(0, 20) == 0)
+            s.insert(0, "+");
+        return s + spaces[static_cast<size_t>(pick(0, static_cast<int>(spaces.size()) - 1))];
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Case> cases(static_cast<size_t>(pick(1, 60)));
+        std::string input;
+        for (Case& c : cases) {
+            c.count = pick(-2, 40);
+            const int alphabet = pick(1, 12);
+            for (int i = 0; i < c.count; ++i) {
+                int32_t value = pick(-1, alphabet);
+                if (pick(0, 30) == 0)
+                    value = pick(0, 1) ? INT32_MIN : INT32_MAX;
+                c.values.push_back(value);
+            }
+            const int padded = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(c.count, 1))));
+            int queries = pick(-1, 30);
+            if (c.count == 0 && queries == 0)
+                queries = 1; // not the terminator
+            for (int q = 0; q < queries; ++q) {
+                auto position = [&] {
+                    switch (pick(0, 12)) {
+                    case 0: return pick(-3, 0);
+                    case 1: return pick(padded, padded + 3);
+                    case 2: return pick(0, 1) ? INT32_MIN : INT32_MAX;
+                    default: return pick(1, std::max(c.count, 1));
+                    }
+                };
+                int32_t a = position(), b = position();
+                if (a > b && pick(0, 3))
+                    std::swap(a, b);
+                c.queries.emplace_back(a, b);
+            }
+            input += number(c.count) + number(queries);
+            for (int32_t value : c.values)
+                input += number(value);
+            for (auto [a, b] : c.queries)
+                input += number(a) + number(b);
+        }
+        input += "0 0\n";
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Outcome loud = run(UNIQUE, input);
+        ASSERT_EQ(loud.out, bruteForce(cases, true)) << input;
+        ASSERT_EQ(loud.status, 0);
+        const Outcome quiet = run(UNIQUE_QUIET, input);
+        ASSERT_EQ(quiet.out, bruteForce(cases, false)) << input;
+        ASSERT_EQ(quiet.status, 0);
+    }
+}
+
+} // namespace
