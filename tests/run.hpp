@@ -22,6 +22,7 @@ struct Outcome {
 };
 
 struct RunOptions {
+    const char* stdinPath = nullptr;  // read standard input from there instead of the string
     const char* stdoutPath = nullptr; // write standard output there instead of capturing it
     rlim_t memoryBytes = 0;           // address-space limit, 0 for none
 };
@@ -59,7 +60,7 @@ inline Outcome run(const std::string& program, const std::string& input, RunOpti
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        const int i = open(in.c_str(), O_RDONLY);
+        const int i = open(options.stdinPath ? options.stdinPath : in.c_str(), O_RDONLY);
         const int o = open(options.stdoutPath ? options.stdoutPath : out.c_str(), O_WRONLY | O_TRUNC);
         const int e = open(err.c_str(), O_WRONLY | O_TRUNC);
         if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)

@@ -130,12 +130,15 @@ TEST(Unique, BadInputStopsWithMessage)
     }
 }
 
-TEST(Unique, FullDeviceIsAnError)
+TEST(Unique, StreamErrorsAreReported)
 {
     for (const char* program : {UNIQUE, UNIQUE_QUIET}) {
-        const Outcome r = run(program, "1 1\n5\n1 1\n0 0\n", {.stdoutPath = "/dev/full"});
-        EXPECT_NE(r.err.find("standard output: No space left on device"), std::string::npos) << r.err;
-        EXPECT_EQ(r.status, 1);
+        const Outcome full = run(program, "1 1\n5\n1 1\n0 0\n", {.stdoutPath = "/dev/full"});
+        EXPECT_NE(full.err.find("standard output: No space left on device"), std::string::npos) << full.err;
+        EXPECT_EQ(full.status, 1);
+        const Outcome directory = run(program, "", {.stdinPath = "/"});
+        EXPECT_NE(directory.err.find("standard input: Is a directory"), std::string::npos) << directory.err;
+        EXPECT_EQ(directory.status, 1);
     }
 }
 
@@ -143,7 +146,7 @@ TEST(Unique, FullDeviceIsAnError)
 // Memory follows the values read, not the count announced.
 TEST(Unique, AnnouncedCountCostsNoMemory)
 {
-    const Outcome r = run(UNIQUE, "1073741824 1\n1 2 3\n", {.memoryBytes = 64 << 20});
+    const Outcome r = run(UNIQUE, "1073741824 1\n1 2 3\n", {.memoryBytes = 32 << 20});
     EXPECT_EQ(r.err, "unique: line 2: input ended before the closing \"0 0\" line\n");
     EXPECT_EQ(r.status, 1);
 }
@@ -154,7 +157,7 @@ TEST(Unique, CaseBeyondMemoryIsRefused)
     for (int i = 0; i < 3000000; ++i)
         input += std::to_string(i) + '\n';
     input += "1 1\n0 0\n";
-    const Outcome r = run(UNIQUE, input, {.memoryBytes = 64 << 20});
+    const Outcome r = run(UNIQUE, input, {.memoryBytes = 32 << 20});
     EXPECT_EQ(r.out, "4\n\n");
     EXPECT_EQ(r.err, "unique: line 4: not enough memory for the case that starts here\n");
     EXPECT_EQ(r.status, 1);

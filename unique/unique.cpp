@@ -17,6 +17,7 @@
 // of maxTree holds the maxima of X over aligned blocks of 2^j slots, so each
 // query reads O(log M) nodes.
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -49,7 +50,7 @@ struct OutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string at(int line, const std::string& what)
+std::string at(int64_t line, const std::string& what)
 {
     return "line " + std::to_string(line) + ": " + what;
 }
@@ -85,7 +86,7 @@ public:
     }
 
     // The line of the number read last.
-    int lineNumber() const { return line; }
+    int64_t lineNumber() const { return line; }
 
 private:
     static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
@@ -99,6 +100,8 @@ private:
     {
         if (p == end) {
             const size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
+            if (n == 0 && std::ferror(stdin))
+                throw InputError(std::string("standard input: ") + std::strerror(errno));
             if (n == 0)
                 return EOF;
             p = buf.data();
@@ -125,12 +128,12 @@ private:
     }
 
     // At the end of input: the line that holds the last byte.
-    int lastLine() const { return afterNewline && line > 1 ? line - 1 : line; }
+    int64_t lastLine() const { return afterNewline && line > 1 ? line - 1 : line; }
 
     std::array<char, 1 << 16> buf;
     char* p = buf.data();
     char* end = buf.data();
-    int line = 1;
+    int64_t line = 1; // inputs of 2^30 values and queries pass 2^31 lines
     bool afterNewline = false;
 };
 
@@ -183,7 +186,7 @@ int main()
     Writer out;
     int32_t M = 0;
     int32_t Q = 0;
-    int header = 0;
+    int64_t header = 0;
     std::string failure;
     try {
         for (;;) {
