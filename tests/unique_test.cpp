@@ -120,10 +120,10 @@ TEST(Unique, BadInputStopsWithMessage)
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
         for (const char* program : {UNIQUE, UNIQUE_QUIET}) {
+            const bool loud = program == std::string(UNIQUE);
             const Outcome r = run(program, f.input);
-            const std::string name = program == std::string(UNIQUE) ? "unique: " : "unique-quiet: ";
-            EXPECT_EQ(r.out, program == std::string(UNIQUE) ? f.output : withoutMarkers(f.output));
-            EXPECT_EQ(r.err.rfind(name + f.message, 0), 0u) << r.err;
+            EXPECT_EQ(r.out, loud ? f.output : withoutMarkers(f.output));
+            EXPECT_EQ(r.err.rfind((loud ? "unique: " : "unique-quiet: ") + f.message, 0), 0u) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
             EXPECT_EQ(r.status, 1);
         }
