@@ -19,12 +19,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,20 @@ constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr const char* progname = withMarker ? "unique" : "unique-quiet";
 constexpr std::string_view markerLine = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n";
 constexpr int32_t maxValues = int32_t{1} << 30; // the largest padded length
+constexpr int32_t blockLevel = 6;                // X is read a block of 2^this slots at a time
+constexpr int32_t block = int32_t{1} << blockLevel;
+constexpr int32_t batch = 32;        // queries read ahead of their answers
+constexpr int32_t tableAhead = 16;    // slots whose table entries are fetched ahead
+constexpr int32_t cachedLevels = 16; // levels of fewer nodes than 2^this stay in cache
+
+} // namespace
+
+int32_t max(int32_t a, int32_t b)
+{
+    return b < a ? a : b;
+}
+
+namespace {
 
 struct InputError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -61,10 +76,36 @@ class Reader {
 public:
     int32_t number()
     {
-        int c = skipSpace();
+        const int c = skipSpace();
         if (c == EOF)
             throw InputError(at(lastLine(), "input ended before the closing \"0 0\" line"));
         afterNewline = false;
+        // Nearly every token lies whole in the buffer, ended by whitespace.
+        const char* s = c == '+' ? p + 1 : p;
+        int32_t v = 0;
+        const auto [e, ec] = std::from_chars(s, end, v);
+        if (ec == std::errc() && e != end && isSpace(*e) && !(c == '+' && *s == '-')) {
+            p += e - p;
+            return v;
+        }
+        return slowNumber(c);
+    }
+
+    // The line of the number read last.
+    int64_t lineNumber() const { return line; }
+
+private:
+    static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
+    static constexpr ptrdiff_t lookahead = 64;        // longer than any plain number
+
+    static bool isSpace(int c)
+    {
+        return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    }
+
+    // Any token, however long, a byte at a time.
+    int32_t slowNumber(int c)
+    {
         bool negative = false;
         if (c == '+' || c == '-') {
             negative = c == '-';
@@ -85,29 +126,27 @@ public:
         return static_cast<int32_t>(n);
     }
 
-    // The line of the number read last.
-    int64_t lineNumber() const { return line; }
-
-private:
-    static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
-
-    static bool isSpace(int c)
+    // Keeps the unread bytes and reads more after them, until the buffer is
+    // full or the input ends.
+    void fill()
     {
-        return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+        if (ended)
+            return;
+        const size_t kept = static_cast<size_t>(end - p);
+        std::memmove(buf.data(), p, kept);
+        const size_t n = std::fread(buf.data() + kept, 1, buf.size() - kept, stdin);
+        if (std::ferror(stdin))
+            throw InputError(std::string("standard input: ") + std::strerror(errno));
+        ended = kept + n < buf.size();
+        p = buf.data();
+        end = p + kept + n;
     }
 
     int peek()
     {
-        if (p == end) {
-            const size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
-            if (n == 0 && std::ferror(stdin))
-                throw InputError(std::string("standard input: ") + std::strerror(errno));
-            if (n == 0)
-                return EOF;
-            p = buf.data();
-            end = p + n;
-        }
-        return static_cast<unsigned char>(*p);
+        if (p == end)
+            fill();
+        return p == end ? EOF : static_cast<unsigned char>(*p);
     }
 
     int advance()
@@ -118,21 +157,26 @@ private:
 
     int skipSpace()
     {
-        int c = peek();
-        for (; c != EOF && isSpace(c); c = advance()) {
+        for (;; ++p) {
+            if (end - p < lookahead)
+                fill();
+            if (p == end)
+                return EOF;
+            const char c = *p;
+            if (!isSpace(c))
+                return static_cast<unsigned char>(c);
             afterNewline = c == '\n';
-            if (afterNewline)
-                ++line;
+            line += afterNewline;
         }
-        return c;
     }
 
     // At the end of input: the line that holds the last byte.
     int64_t lastLine() const { return afterNewline && line > 1 ? line - 1 : line; }
 
-    std::array<char, 1 << 16> buf;
+    std::vector<char> buf = std::vector<char>(1 << 18);
     char* p = buf.data();
     char* end = buf.data();
+    bool ended = false;
     int64_t line = 1; // inputs of 2^30 values and queries pass 2^31 lines
     bool afterNewline = false;
 };
@@ -150,10 +194,11 @@ public:
 
     void line(int32_t v)
     {
-        std::array<char, 16> digits;
-        char* e = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+        if (buf.size() - n < 16)
+            flush();
+        char* e = std::to_chars(buf.data() + n, buf.data() + buf.size(), v).ptr;
         *e++ = '\n';
-        put({digits.data(), static_cast<size_t>(e - digits.data())});
+        n = static_cast<size_t>(e - buf.data());
     }
 
     void flush()
@@ -164,9 +209,27 @@ public:
     }
 
 private:
-    std::array<char, 1 << 16> buf;
+    std::vector<char> buf = std::vector<char>(1 << 18);
     size_t n = 0;
 };
+
+// Asks for the cache line that holds *p, to be read soon.
+void fetch(const int32_t* p)
+{
+    __builtin_prefetch(p);
+}
+
+// The maximum of p[i] over the i of one block with lo <= i <= hi, 0 for none.
+[[gnu::noinline]] int32_t blockMax(const int32_t* p, int32_t lo, int32_t hi)
+{
+    const uint32_t width = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
+    int32_t m = 0;
+    for (int32_t i = 0; i < block; ++i) {
+        const bool inside = static_cast<uint32_t>(i) - static_cast<uint32_t>(lo) <= width;
+        m = max(m, p[i] & -static_cast<int32_t>(inside));
+    }
+    return m;
+}
 
 void report(const std::string& what)
 {
@@ -174,11 +237,6 @@ void report(const std::string& what)
 }
 
 } // namespace
-
-int32_t max(int32_t a, int32_t b)
-{
-    return b < a ? a : b;
-}
 
 int main()
 {
@@ -205,102 +263,135 @@ int main()
             std::vector<int32_t> raw;
             for (int32_t i = 0; i < M; ++i)
                 raw.push_back(in.number());
+            const size_t values = raw.size();
             int32_t target = 1;
             while (target < M)
                 target *= 2;
             raw.resize(target, -1);
             M = target;
 
-            // Level 0: X[i] is one plus the previous slot holding raw[i].
-            std::vector<std::vector<int32_t>> maxTree(1);
+            // maxTree holds the levels one after another from the root: level j
+            // has M >> j nodes and starts at index M >> j, so that the halves
+            // of node k are nodes 2k and 2k + 1 and X, level 0, starts at M.
+            // Index 0 is unused. In front of it lies room that, with the upper
+            // levels' place, holds the table `last` while X is built.
+            const size_t slots = std::max<size_t>(M, (values + 1) * 4 / 3 + 1);
+            const size_t room = slots - static_cast<size_t>(M);
+            const auto store = std::make_unique_for_overwrite<int32_t[]>(room + 2 * static_cast<size_t>(M) + block);
+            // Blocks of X start on cache lines.
+            const size_t skew = (reinterpret_cast<uintptr_t>(store.get() + room + M) / sizeof(int32_t)) % block;
+            int32_t* const maxTree = store.get() + room + (block - skew) % block;
+            int32_t* const X = maxTree + M;
+            const int32_t mSize = std::countr_zero(static_cast<uint32_t>(M));
+
+            // Level 0: X[i] is one plus the previous slot holding raw[i]. The
+            // open-addressed table `last` holds one plus the latest slot of
+            // each value seen so far, 0 in an unused entry.
             {
-                std::map<int32_t, int32_t> last;
-                std::vector<int32_t>& X = maxTree[0];
-                X.reserve(M);
+                int32_t* const last = maxTree - room;
+                std::fill(last, last + slots, 0);
+                auto home = [&](int32_t v) {
+                    const uint64_t h = (static_cast<uint32_t>(v) * 0x9E3779B97F4A7C15u) >> 32;
+                    return static_cast<size_t>(h * slots >> 32);
+                };
                 for (int32_t i = 0; i < M; ++i) {
-                    int32_t& previous = last.try_emplace(raw[i], -1).first->second;
-                    X.push_back(previous + 1);
-                    previous = i;
+                    // Fetch ahead the table entry of a later slot and, once
+                    // that is at hand, the slot it names, to compare values.
+                    if (i + 2 * tableAhead < M)
+                        fetch(&last[home(raw[i + 2 * tableAhead])]);
+                    if (i + tableAhead < M && last[home(raw[i + tableAhead])] != 0)
+                        fetch(&raw[last[home(raw[i + tableAhead])] - 1]);
+                    const int32_t v = raw[i];
+                    size_t h = home(v);
+                    while (last[h] != 0 && raw[last[h] - 1] != v)
+                        h = h + 1 == slots ? 0 : h + 1;
+                    X[i] = last[h];
+                    last[h] = i + 1;
                 }
             }
             // Level j: maxima of pairs of level j - 1.
-            for (int32_t l = M; l != 1;) {
-                l /= 2;
-                maxTree.emplace_back();
-                std::vector<int32_t>& after = maxTree.back();
-                const std::vector<int32_t>& before = maxTree[maxTree.size() - 2];
-                const int32_t k = static_cast<int32_t>(before.size());
-                after.reserve(k / 2);
-                for (int32_t i = 0; i < k / 2; ++i)
-                    after.push_back(max(before[2 * i], before[2 * i + 1]));
-            }
-            const int32_t mSize = static_cast<int32_t>(maxTree.size()) - 1;
-            const std::vector<int32_t>& X = maxTree[0];
+            for (int32_t k = M - 1; k >= 1; --k)
+                maxTree[k] = max(maxTree[2 * k], maxTree[2 * k + 1]);
 
-            // The queries. A start below 1 counts as 1; an end below 1
-            // behaves as 0 (a reversed range) without overflowing.
-            for (int32_t q = 0; q < Q; ++q) {
-                int32_t a = in.number();
-                int32_t b = in.number();
-                a = max(a, 1) - 1;
-                b = max(b, 0) - 1;
-
-                int32_t ax = 0, ay = M, bx = 0, by = M, m = -1;
-                int32_t apos = 0, bpos = 0, start = mSize;
-                bool split = false;
-                // Descend to the node where a and b fall into different halves.
-                for (int32_t j = mSize; j >= 1; --j) {
-                    const int32_t z = (ax + ay) / 2;
-                    if (a < z && b < z) {
-                        ay = z;
-                        apos = 2 * apos;
-                    } else if (a >= z && b >= z) {
-                        ax = z;
-                        apos = 2 * apos + 1;
+            // The queries, a batch at a time: reading a batch fetches the nodes
+            // its ranges need, so that answering it seldom waits for memory. A
+            // start below 1 counts as 1; an end below 1 gives a reversed range.
+            // Ends past the last slot act as the last slot.
+            std::array<int32_t, batch> qa, qb, qm;
+            auto answer = [&, tree = static_cast<const int32_t*>(maxTree)](int32_t n) {
+                for (int32_t k = 0; k < n; ++k) {
+                    const int32_t a = qa[k], b = qb[k];
+                    int32_t m = 0;
+                    if (a <= b && M < block) {
+                        // The maximum of X over slots a..b, from the nodes that
+                        // cover exactly those slots: at each level the node
+                        // just inside either end, when that end is its right
+                        // or left half. Masks in place of branches.
+                        for (uint32_t l = static_cast<uint32_t>(a + M), r = static_cast<uint32_t>(b + M) + 1; l < r;
+                             l = (l + 1) >> 1, r >>= 1) {
+                            m = max(m, tree[l] & -static_cast<int32_t>(l & 1));
+                            m = max(m, tree[r - 1] & -static_cast<int32_t>(r & 1));
+                        }
+                    } else if (a <= b) {
+                        // The same, reading the blocks of X that hold a and b
+                        // whole and starting the climb at the level of blocks.
+                        const int32_t first = a / block, second = b / block;
+                        m = max(blockMax(X + first * block, a - first * block, b - first * block),
+                                blockMax(X + second * block, a - second * block, b - second * block));
+                        const uint32_t blocks = static_cast<uint32_t>(M / block);
+                        for (uint32_t l = blocks + static_cast<uint32_t>(first) + 1,
+                                      r = blocks + static_cast<uint32_t>(second);
+                             l < r; l = (l + 1) >> 1, r >>= 1) {
+                            m = max(m, tree[l] & -static_cast<int32_t>(l & 1));
+                            m = max(m, tree[r - 1] & -static_cast<int32_t>(r & 1));
+                        }
+                    } else if (a == 0) {
+                        m = X[0]; // b is -1: no node splits the range
                     } else {
-                        bx = z;
-                        by = ay;
-                        ay = z;
-                        bpos = 2 * apos + 1;
-                        apos = 2 * apos;
-                        start = j;
-                        split = true;
-                        break;
+                        // A reversed range splits where a and b part; X is
+                        // taken on either side of that boundary z.
+                        const int32_t h = std::bit_width(static_cast<uint32_t>(a ^ max(b, 0))) - 1;
+                        const int32_t z = a >> h << h;
+                        m = max(X[z - 1], X[z]);
                     }
+                    qm[k] = m;
+                    if (a < m)
+                        fetch(&raw[m - 1]);
                 }
-                // Left walk down to slot a, taking the right halves inside the range.
-                for (int32_t j = start - 1; split && j >= 1; --j) {
-                    const int32_t z = (ax + ay) / 2;
-                    if (a < z) {
-                        m = max(m, maxTree[j - 1][2 * apos + 1]);
-                        apos = 2 * apos;
-                        ay = z;
-                    } else {
-                        ax = z;
-                        apos = 2 * apos + 1;
+                for (int32_t k = 0; k < n; ++k) {
+                    const int32_t m = qm[k];
+                    if (withMarker && m == 0)
+                        out.put(markerLine);
+                    if (qa[k] >= m)
+                        out.put("OK\n");
+                    else
+                        out.line(raw[m - 1]);
+                }
+            };
+            for (int32_t done = 0; done < Q;) {
+                const int32_t n = std::min(Q - done, batch);
+                int32_t k = 0;
+                try {
+                    for (; k < n; ++k) {
+                        const int32_t a = max(in.number(), 1) - 1;
+                        const int32_t b = max(in.number(), 0) - 1;
+                        qa[k] = std::min(a, M - 1);
+                        qb[k] = std::min(b, M - 1);
+                        for (int32_t i = 0; i < std::min(M, block); i += 16) {
+                            fetch(&X[qa[k] / block * block + i]);
+                            fetch(&X[std::max(qb[k], 0) / block * block + i]);
+                        }
+                        for (int32_t j = M < block ? 1 : blockLevel; j <= mSize - cachedLevels; ++j) {
+                            fetch(&maxTree[(qa[k] + M) >> j]);
+                            fetch(&maxTree[(std::max(qb[k], 0) + M) >> j]);
+                        }
                     }
+                } catch (const InputError&) {
+                    answer(k);
+                    throw;
                 }
-                m = max(m, X[apos]);
-                // Right walk down to slot b, taking the left halves inside the range.
-                for (int32_t j = start - 1; split && j >= 1; --j) {
-                    const int32_t z = (bx + by) / 2;
-                    if (b >= z) {
-                        m = max(m, maxTree[j - 1][2 * bpos]);
-                        bpos = 2 * bpos + 1;
-                        bx = z;
-                    } else {
-                        bpos = 2 * bpos;
-                        by = z;
-                    }
-                }
-                m = max(m, X[bpos]);
-
-                if (withMarker && m == 0)
-                    out.put(markerLine);
-                if (a >= m)
-                    out.put("OK\n");
-                else
-                    out.line(raw[m - 1]);
+                answer(n);
+                done += n;
             }
             out.put("\n");
         }

@@ -1,0 +1,64 @@
+// Writes a benchmark input for the solver on standard output, from a fixed
+// seed so that every run measures the same bytes.
+//
+//   make-input low N     N values from 0..999, N ranges of at most 2000 positions
+//   make-input small     100000 cases of 100 values from 0..199 and 100 ranges
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::string out;
+
+void put(int64_t v, char end)
+{
+    char digits[24];
+    char* e = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    *e++ = end;
+    out.append(digits, e);
+    if (out.size() >= (1 << 20)) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+    }
+}
+
+void writeCase(std::mt19937_64& rng, int64_t n, int64_t q, int64_t valueRange, int64_t width)
+{
+    put(n, ' ');
+    put(q, '\n');
+    for (int64_t i = 0; i < n; ++i)
+        put(static_cast<int64_t>(rng() % static_cast<uint64_t>(valueRange)), '\n');
+    for (int64_t i = 0; i < q; ++i) {
+        const int64_t w = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(std::min(width, n)));
+        const int64_t a = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(n - w + 1));
+        put(a, ' ');
+        put(a + w - 1, '\n');
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::mt19937_64 rng(20261221);
+    const std::string_view kind = argc > 1 ? argv[1] : "";
+    if (kind == "low" && argc == 3) {
+        const int64_t n = std::atoll(argv[2]);
+        writeCase(rng, n, n, 1000, 2000);
+    } else if (kind == "small" && argc == 2) {
+        for (int c = 0; c < 100000; ++c)
+            writeCase(rng, 100, 100, 200, 100);
+    } else {
+        std::fputs("usage: make-input low N | make-input small\n", stderr);
+        return 2;
+    }
+    out += "\n0 0\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
