@@ -3,12 +3,12 @@
 // Reads cases from standard input until a case of side 0. A case is a side d,
 // then d grille rows and d text rows, one line each; a '0' at column j of a
 // grille row marks a hole there. The grille is stored in holes and the text in
-// text, and the working matrix A is printed four times, each print followed by
-// a quarter turn anticlockwise into its other plane, announced by the turn line
-// "0 -> 1" or "1 -> 0". A only ever holds 0 bytes, so the output depends on the
-// sides alone: a side d of 1 to 1000 writes 4 * d * (d + 1) + 28 bytes, a side
-// of 0 or less only the four turn lines. The case of side 0 is printed too and
-// ends the run.
+// text, and neither is read back. The working matrix A is printed four times,
+// each print followed by a quarter turn anticlockwise into its other plane,
+// announced by the turn line "0 -> 1" or "1 -> 0". A only ever holds 0 bytes,
+// so the output depends on the sides alone: a side d of 1 to 1000 writes
+// 4 * d * (d + 1) + 28 bytes, a side of 0 or less only the four turn lines.
+// The case of side 0 is printed too and ends the run.
 //
 // The reads follow the C library's "%d" and "%[^\n]" conversions:
 // - The side skips white space, empty lines included, and takes an optional
@@ -20,14 +20,17 @@
 // - A row takes every character up to the next line end into buf with a
 //   terminating 0, and the line end is dropped. An empty line fails that read
 //   and leaves buf as it was, so it repeats the last non-empty row; the bytes of
-//   buf past a short row's terminator are what longer rows left there.
+//   buf past a short row's terminator are what longer rows left there. At the
+//   end of input a row read leaves buf as it was too.
 // - holes is never cleared: a hole read in any case stays set.
 // Refused, with the input line in the message and exit status 1 after all
 // earlier output: the end of input where a side is due, a side over 1000, a
 // number out of the signed 32-bit range, a row of more than 1000 characters.
+// A failed write to standard output also ends the run with status 1.
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -36,7 +39,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 bool holes[1001][1001];
 char text[1000][1000];
@@ -222,14 +224,40 @@ void report(const std::string& what)
 
 } // namespace
 
-// A quarter turn anticlockwise of the square of plane cur into the other
-// plane, announced before any cell moves; cur then names the other plane.
+// A quarter turn anticlockwise: cell (i, j) of plane cur goes to (d - 1 - j, i)
+// of the other plane, which cur then names. The turn line is written before
+// any cell moves. On little-endian machines whole 8 by 8 blocks move as eight
+// 64-bit words, word a holding row a of the block with column k in byte k:
+// three rounds of swaps transpose them, and word k, now column k of the block,
+// is stored as target row d - 1 - j0 - k. All other cells move one at a time.
 void rotate(int32_t& cur)
 {
     const int32_t oth = (cur + 1) % 2;
     out.turn(cur, oth);
+    // Swaps the s-byte units at odd positions of row a with those at even
+    // positions of row a + s, for each row a whose bit s is clear.
+    std::array<uint64_t, 8> w;
+    const auto swaps = [&w](size_t s, uint64_t evenUnits) {
+        for (size_t a = 0; a < 8; ++a)
+            if ((a & s) == 0) {
+                const uint64_t t = ((w[a] >> (8 * s)) ^ w[a + s]) & evenUnits;
+                w[a + s] ^= t;
+                w[a] ^= t << (8 * s);
+            }
+    };
+    const int32_t e = std::endian::native == std::endian::little ? d - d % 8 : 0;
+    for (int32_t i0 = 0; i0 < e; i0 += 8)
+        for (int32_t j0 = 0; j0 < e; j0 += 8) {
+            for (int32_t a = 0; a < 8; ++a)
+                std::memcpy(&w[static_cast<size_t>(a)], &A[cur][i0 + a][j0], 8);
+            swaps(1, 0x00ff00ff00ff00ff);
+            swaps(2, 0x0000ffff0000ffff);
+            swaps(4, 0x00000000ffffffff);
+            for (int32_t b = 0; b < 8; ++b)
+                std::memcpy(&A[oth][d - 1 - j0 - b][i0], &w[static_cast<size_t>(b)], 8);
+        }
     for (int32_t i = 0; i < d; ++i)
-        for (int32_t j = 0; j < d; ++j)
+        for (int32_t j = i < e ? e : 0; j < d; ++j)
             A[oth][d - 1 - j][i] = A[cur][i][j];
     cur = oth;
 }
@@ -255,13 +283,12 @@ int main()
             for (int32_t i = 0; i < d; ++i)
                 std::fill_n(A[cur][i], d, char{0});
 
-            // The grille: a '0' marks a hole.
+            // The grille: a '0' marks a hole; none is ever cleared.
             for (int32_t i = 0; i < d; ++i) {
                 in.row();
                 in.drop();
                 for (int32_t j = 0; j < d; ++j)
-                    if (buf[j] == '0')
-                        holes[i][j] = true;
+                    holes[i][j] |= buf[j] == '0';
             }
 
             // The text: d bytes of buf per row, whatever they are.
