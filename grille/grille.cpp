@@ -103,7 +103,8 @@ public:
     {
         size_t n = 0;
         while (peek() != EOF) {
-            const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const size_t left = static_cast<size_t>(end - p);
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', left));
             const char* stop = newline ? newline : end;
             const size_t k = static_cast<size_t>(stop - p);
             if (n + k > maxRow)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -25,6 +27,20 @@ std::string printed(const std::vector<int32_t>& sides)
         out += dump + "0 -> 1\n" + dump + "1 -> 0\n" + dump + "0 -> 1\n" + dump + "1 -> 0\n";
     }
     return out;
+}
+
+// out == printed(sides), reported by size and first difference: a dump of
+// mostly 0 bytes says little.
+testing::AssertionResult isPrinted(const std::string& out, const std::vector<int32_t>& sides)
+{
+    const std::string want = printed(sides);
+    if (out == want)
+        return testing::AssertionSuccess();
+    const size_t n = std::min(out.size(), want.size());
+    const size_t at = static_cast<size_t>(std::mismatch(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n),
+                                                        want.begin()).first - out.begin());
+    return testing::AssertionFailure() << out.size() << " bytes, expected " << want.size()
+                                       << "; first difference at byte " << at;
 }
 
 std::string line(size_t length, char c)
@@ -61,7 +77,7 @@ TEST(Grille, LargestSide)
     input += "0\n";
     const Outcome r = run(GRILLE, input);
     EXPECT_EQ(r.out.size(), 4u * 1000 * 1001 + 28 + 28);
-    EXPECT_TRUE(r.out == printed({1000, 0})); // not printed: 4 MB
+    EXPECT_TRUE(isPrinted(r.out, {1000, 0}));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -110,7 +126,7 @@ TEST(Grille, Examples)
     for (const Example& e : examples) {
         SCOPED_TRACE(e.name);
         const Outcome r = run(GRILLE, e.input);
-        EXPECT_TRUE(r.out == printed(e.sides)) << r.out.size() << " bytes, expected " << printed(e.sides).size();
+        EXPECT_TRUE(isPrinted(r.out, e.sides));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
     }
@@ -153,7 +169,7 @@ TEST(Grille, BadInputStopsWithMessage)
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
         const Outcome r = run(GRILLE, f.input);
-        EXPECT_TRUE(r.out == printed(f.sides)) << r.out.size() << " bytes, expected " << printed(f.sides).size();
+        EXPECT_TRUE(isPrinted(r.out, f.sides));
         EXPECT_EQ(r.err, "grille: " + f.message + "\n");
         EXPECT_EQ(r.status, 1);
     }
@@ -211,7 +227,7 @@ TEST(Grille, RowsNeverChangeTheOutput)
         sides.push_back(0);
         SCOPED_TRACE("round " + std::to_string(round));
         const Outcome r = run(GRILLE, input);
-        ASSERT_TRUE(r.out == printed(sides)) << r.out.size() << " bytes, expected " << printed(sides).size();
+        ASSERT_TRUE(isPrinted(r.out, sides));
         ASSERT_EQ(r.err, "");
         ASSERT_EQ(r.status, 0);
     }
