@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -13,10 +12,13 @@
 
 namespace {
 
-const std::string turns = "0 -> 1\n1 -> 0\n0 -> 1\n1 -> 0\n";
+// A case's output around one dump of its working matrix.
+std::string fourTurns(const std::string& dump)
+{
+    return dump + "0 -> 1\n" + dump + "1 -> 0\n" + dump + "0 -> 1\n" + dump + "1 -> 0\n";
+}
 
-// The output for a series of sides as read: per case four dumps of d rows of
-// d 0 bytes, each followed by its turn line.
+// The output for a series of sides as read: dumps of d rows of d 0 bytes.
 std::string printed(const std::vector<int32_t>& sides)
 {
     std::string out;
@@ -24,7 +26,7 @@ std::string printed(const std::vector<int32_t>& sides)
         std::string dump;
         for (int32_t i = 0; i < d; ++i)
             dump += std::string(static_cast<size_t>(d), '\0') + '\n';
-        out += dump + "0 -> 1\n" + dump + "1 -> 0\n" + dump + "0 -> 1\n" + dump + "1 -> 0\n";
+        out += fourTurns(dump);
     }
     return out;
 }
@@ -36,9 +38,7 @@ testing::AssertionResult isPrinted(const std::string& out, const std::vector<int
     const std::string want = printed(sides);
     if (out == want)
         return testing::AssertionSuccess();
-    const size_t n = std::min(out.size(), want.size());
-    const size_t at = static_cast<size_t>(std::mismatch(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n),
-                                                        want.begin()).first - out.begin());
+    const auto at = std::mismatch(out.begin(), out.end(), want.begin(), want.end()).first - out.begin();
     return testing::AssertionFailure() << out.size() << " bytes, expected " << want.size()
                                        << "; first difference at byte " << at;
 }
@@ -50,23 +50,23 @@ std::string line(size_t length, char c)
 
 TEST(Grille, ExactBytes)
 {
-    const Outcome closing = run(GRILLE, "0\n");
-    EXPECT_EQ(closing.out, turns);
-    EXPECT_EQ(closing.out.size(), 28u);
-    EXPECT_EQ(closing.err, "");
-    EXPECT_EQ(closing.status, 0);
-
-    const std::string one("\0\n", 2);
-    const Outcome side1 = run(GRILLE, "1\n0\nx\n0\n");
-    EXPECT_EQ(side1.out, one + "0 -> 1\n" + one + "1 -> 0\n" + one + "0 -> 1\n" + one + "1 -> 0\n" + turns);
-    EXPECT_EQ(side1.out.size(), 64u);
-    EXPECT_EQ(side1.status, 0);
-
-    const std::string two("\0\0\n\0\0\n", 6);
-    const Outcome side2 = run(GRILLE, "2\n00\n00\nab\ncd\n0\n");
-    EXPECT_EQ(side2.out, two + "0 -> 1\n" + two + "1 -> 0\n" + two + "0 -> 1\n" + two + "1 -> 0\n" + turns);
-    EXPECT_EQ(side2.out.size(), 52u + 28u);
-    EXPECT_EQ(side2.status, 0);
+    const std::string closing = "0 -> 1\n1 -> 0\n0 -> 1\n1 -> 0\n";
+    const struct {
+        std::string input, output;
+        size_t size;
+    } cases[] = {
+        {"0\n", closing, 28},
+        {"1\n0\nx\n0\n", fourTurns(std::string("\0\n", 2)) + closing, 64},
+        {"2\n00\n00\nab\ncd\n0\n", fourTurns(std::string("\0\0\n\0\0\n", 6)) + closing, 52 + 28},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome r = run(GRILLE, c.input);
+        EXPECT_EQ(r.out, c.output);
+        EXPECT_EQ(r.out.size(), c.size);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 TEST(Grille, LargestSide)
