@@ -1,0 +1,327 @@
+// grille: prints the working matrix of a turning grille four times per case.
+//
+// Reads cases from standard input until a case of side 0. A case is a side d,
+// then d grille rows and d text rows, one line each; a '0' at column j of a
+// grille row marks a hole there. The grille is stored in holes and the text in
+// text, and neither is read back. The working matrix A is printed four times,
+// each print followed by a quarter turn anticlockwise into its other plane,
+// announced by the turn line "0 -> 1" or "1 -> 0". A only ever holds 0 bytes,
+// so the output depends on the sides alone: a side d of 1 to 1000 writes
+// 4 * d * (d + 1) + 28 bytes, a side of 0 or less only the four turn lines.
+// The case of side 0 is printed too and ends the run.
+//
+// The reads follow the C library's "%d" and "%[^\n]" conversions:
+// - The side skips white space, empty lines included, and takes an optional
+//   sign and the digits after it; exactly one character after it is dropped,
+//   normally its line end, so anything else on that line is the first row.
+//   Without a digit the read fails: a sign stays consumed, the character that
+//   stopped the read is the one dropped, and the case runs with the previous
+//   side (-1 before any).
+// - A row takes every character up to the next line end into buf with a
+//   terminating 0, and the line end is dropped. An empty line fails that read
+//   and leaves buf as it was, so it repeats the last non-empty row; the bytes of
+//   buf past a short row's terminator are what longer rows left there. At the
+//   end of input a row read leaves buf as it was too.
+// - holes is never cleared: a hole read in any case stays set.
+// Refused, with the input line in the message and exit status 1 after all
+// earlier output: the end of input where a side is due, a side over 1000, a
+// number out of the signed 32-bit range, a row of more than 1000 characters.
+// A failed write to standard output also ends the run with status 1.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+bool holes[1001][1001];
+char text[1000][1000];
+char A[2][1000][1000];
+char buf[1001];
+int32_t d = -1;
+
+namespace {
+
+constexpr const char* progname = "grille";
+constexpr int32_t maxSide = 1000;
+constexpr size_t maxRow = sizeof buf - 1;
+
+struct InputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct OutputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string at(int64_t line, const std::string& what)
+{
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+// Standard input, read in blocks. Counts lines for messages.
+class Reader {
+public:
+    // "%d": white space skipped, then an optional sign and decimal digits.
+    // Without a digit there is no number; a sign stays consumed, the character
+    // after it does not.
+    std::optional<int32_t> number()
+    {
+        int c = peek();
+        for (; c != EOF && isSpace(c); c = advance()) {
+        }
+        const bool negative = c == '-';
+        if (c == '+' || c == '-')
+            c = advance();
+        if (c == EOF)
+            throw InputError(at(lastLine(), "input ended before the closing side 0"));
+        int64_t n = 0;
+        bool digits = false;
+        for (; c >= '0' && c <= '9'; c = advance()) {
+            n = std::min<int64_t>(n * 10 + (c - '0'), limit);
+            digits = true;
+        }
+        if (!digits)
+            return std::nullopt;
+        if (negative)
+            n = -n;
+        if (n < INT32_MIN || n > INT32_MAX)
+            throw InputError(at(line, "number out of the signed 32-bit range"));
+        return static_cast<int32_t>(n);
+    }
+
+    // "%[^\n]" into buf: the characters up to the next line end, at least
+    // one, then a terminating 0. An empty line or the end of input leaves buf
+    // as it was. The line end is left unread.
+    void row()
+    {
+        size_t n = 0;
+        while (peek() != EOF) {
+            const size_t left = static_cast<size_t>(end - p);
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', left));
+            const char* stop = newline ? newline : end;
+            const size_t k = static_cast<size_t>(stop - p);
+            if (n + k > maxRow)
+                throw InputError(at(line, "a row of more than " + std::to_string(maxRow) + " characters"));
+            std::memcpy(buf + n, p, k);
+            n += k;
+            p = stop;
+            if (newline)
+                break;
+        }
+        if (n > 0)
+            buf[n] = 0;
+    }
+
+    // One character read and dropped, if there is one.
+    void drop()
+    {
+        if (peek() != EOF)
+            advance();
+    }
+
+    // The line of the character read next.
+    int64_t lineNumber() const { return line; }
+
+private:
+    static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
+
+    static bool isSpace(int c)
+    {
+        return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    }
+
+    int peek()
+    {
+        if (p == end) {
+            const size_t n = std::fread(block.data(), 1, block.size(), stdin);
+            if (n == 0 && std::ferror(stdin))
+                throw InputError(std::string("standard input: ") + std::strerror(errno));
+            if (n == 0)
+                return EOF;
+            p = block.data();
+            end = p + n;
+            endsLine = end[-1] == '\n';
+        }
+        return static_cast<unsigned char>(*p);
+    }
+
+    // Consumes the character at p and returns the one after it.
+    int advance()
+    {
+        if (*p++ == '\n')
+            ++line;
+        return peek();
+    }
+
+    // At the end of input: the line that holds the last byte.
+    int64_t lastLine() const { return endsLine && line > 1 ? line - 1 : line; }
+
+    std::array<char, 1 << 16> block;
+    const char* p = block.data();
+    const char* end = block.data();
+    int64_t line = 1;
+    bool endsLine = false; // the last byte read so far is a line end
+};
+
+// Buffered standard output; a failed write throws OutputError.
+class Writer {
+public:
+    void put(const char* s, size_t k)
+    {
+        if (block.size() - n < k)
+            flush();
+        std::memcpy(block.data() + n, s, k);
+        n += k;
+    }
+
+    // One row of cells as raw bytes, then a line end.
+    void row(const char* cells, int32_t k)
+    {
+        put(cells, static_cast<size_t>(k));
+        put("\n", 1);
+    }
+
+    // "%d -> %d\n"
+    void turn(int32_t from, int32_t to)
+    {
+        number(from);
+        put(" -> ", 4);
+        number(to);
+        put("\n", 1);
+    }
+
+    void flush()
+    {
+        if (std::fwrite(block.data(), 1, n, stdout) != n || std::fflush(stdout) != 0)
+            throw OutputError(std::string("standard output: ") + std::strerror(errno));
+        n = 0;
+    }
+
+private:
+    void number(int32_t v)
+    {
+        std::array<char, 16> digits;
+        const char* e = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+        put(digits.data(), static_cast<size_t>(e - digits.data()));
+    }
+
+    std::array<char, 1 << 16> block;
+    size_t n = 0;
+};
+
+Writer out;
+
+void report(const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s\n", progname, what.c_str());
+}
+
+} // namespace
+
+// A quarter turn anticlockwise: cell (i, j) of plane cur goes to (d - 1 - j, i)
+// of the other plane, which cur then names. The turn line is written before
+// any cell moves. On little-endian machines whole 8 by 8 blocks move as eight
+// 64-bit words, word a holding row a of the block with column k in byte k:
+// three rounds of swaps transpose them, and word k, now column k of the block,
+// is stored as target row d - 1 - j0 - k. All other cells move one at a time.
+void rotate(int32_t& cur)
+{
+    const int32_t oth = (cur + 1) % 2;
+    out.turn(cur, oth);
+    // Swaps the s-byte units at odd positions of row a with those at even
+    // positions of row a + s, for each row a whose bit s is clear.
+    std::array<uint64_t, 8> w;
+    const auto swaps = [&w](size_t s, uint64_t evenUnits) {
+        for (size_t a = 0; a < 8; ++a)
+            if ((a & s) == 0) {
+                const uint64_t t = ((w[a] >> (8 * s)) ^ w[a + s]) & evenUnits;
+                w[a + s] ^= t;
+                w[a] ^= t << (8 * s);
+            }
+    };
+    const int32_t e = std::endian::native == std::endian::little ? d - d % 8 : 0;
+    for (int32_t i0 = 0; i0 < e; i0 += 8)
+        for (int32_t j0 = 0; j0 < e; j0 += 8) {
+            for (int32_t a = 0; a < 8; ++a)
+                std::memcpy(&w[static_cast<size_t>(a)], &A[cur][i0 + a][j0], 8);
+            swaps(1, 0x00ff00ff00ff00ff);
+            swaps(2, 0x0000ffff0000ffff);
+            swaps(4, 0x00000000ffffffff);
+            for (int32_t b = 0; b < 8; ++b)
+                std::memcpy(&A[oth][d - 1 - j0 - b][i0], &w[static_cast<size_t>(b)], 8);
+        }
+    for (int32_t i = 0; i < d; ++i)
+        for (int32_t j = i < e ? e : 0; j < d; ++j)
+            A[oth][d - 1 - j][i] = A[cur][i][j];
+    cur = oth;
+}
+
+int main()
+{
+    Reader in;
+    std::string failure;
+    try {
+        for (;;) {
+            int32_t cur = 0;
+
+            // The side; a failed read keeps the previous one.
+            if (const std::optional<int32_t> n = in.number()) {
+                if (*n > maxSide)
+                    throw InputError(at(in.lineNumber(), "a side of " + std::to_string(*n) +
+                                                             " is over the limit of " +
+                                                             std::to_string(maxSide)));
+                d = *n;
+            }
+            in.drop();
+
+            for (int32_t i = 0; i < d; ++i)
+                std::fill_n(A[cur][i], d, char{0});
+
+            // The grille: a '0' marks a hole; none is ever cleared.
+            for (int32_t i = 0; i < d; ++i) {
+                in.row();
+                in.drop();
+                for (int32_t j = 0; j < d; ++j)
+                    holes[i][j] |= buf[j] == '0';
+            }
+
+            // The text: d bytes of buf per row, whatever they are.
+            for (int32_t i = 0; i < d; ++i) {
+                in.row();
+                in.drop();
+                std::copy_n(buf, d, text[i]);
+            }
+
+            for (int32_t k = 0; k < 4; ++k) {
+                for (int32_t i = 0; i < d; ++i)
+                    out.row(A[cur][i], d);
+                rotate(cur);
+            }
+
+            if (d == 0)
+                break;
+        }
+        out.flush();
+        return 0;
+    } catch (const InputError& e) {
+        failure = e.what();
+    } catch (const OutputError& e) {
+        report(e.what());
+        return 1;
+    }
+    // Keep the output of the cases read so far, then say what stopped the run.
+    try {
+        out.flush();
+    } catch (const OutputError& e) {
+        report(e.what());
+    }
+    report(failure);
+    return 1;
+}

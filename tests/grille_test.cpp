@@ -1,0 +1,236 @@
+// Black-box tests of grille: standard input in; standard output bytes,
+// standard error and exit status out.
+#include "run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A case's output around one dump of its working matrix.
+std::string fourTurns(const std::string& dump)
+{
+    return dump + "0 -> 1\n" + dump + "1 -> 0\n" + dump + "0 -> 1\n" + dump + "1 -> 0\n";
+}
+
+// The output for a series of sides as read: dumps of d rows of d 0 bytes.
+std::string printed(const std::vector<int32_t>& sides)
+{
+    std::string out;
+    for (const int32_t d : sides) {
+        std::string dump;
+        for (int32_t i = 0; i < d; ++i)
+            dump += std::string(static_cast<size_t>(d), '\0') + '\n';
+        out += fourTurns(dump);
+    }
+    return out;
+}
+
+// out == printed(sides), reported by size and first difference: a dump of
+// mostly 0 bytes says little.
+testing::AssertionResult isPrinted(const std::string& out, const std::vector<int32_t>& sides)
+{
+    const std::string want = printed(sides);
+    if (out == want)
+        return testing::AssertionSuccess();
+    const auto at = std::mismatch(out.begin(), out.end(), want.begin(), want.end()).first - out.begin();
+    return testing::AssertionFailure() << out.size() << " bytes, expected " << want.size()
+                                       << "; first difference at byte " << at;
+}
+
+std::string line(size_t length, char c)
+{
+    return std::string(length, c) + '\n';
+}
+
+TEST(Grille, ExactBytes)
+{
+    const std::string closing = "0 -> 1\n1 -> 0\n0 -> 1\n1 -> 0\n";
+    const struct {
+        std::string input, output;
+        size_t size;
+    } cases[] = {
+        {"0\n", closing, 28},
+        {"1\n0\nx\n0\n", fourTurns(std::string("\0\n", 2)) + closing, 64},
+        {"2\n00\n00\nab\ncd\n0\n", fourTurns(std::string("\0\0\n\0\0\n", 6)) + closing, 52 + 28},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome r = run(GRILLE, c.input);
+        EXPECT_EQ(r.out, c.output);
+        EXPECT_EQ(r.out.size(), c.size);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(Grille, LargestSide)
+{
+    std::string input = "1000\n";
+    for (int i = 0; i < 2000; ++i)
+        input += line(i % 3 == 0 ? 1000 : static_cast<size_t>(i % 997), i % 2 ? '0' : 'k');
+    input += "0\n";
+    const Outcome r = run(GRILLE, input);
+    EXPECT_EQ(r.out.size(), 4u * 1000 * 1001 + 28 + 28);
+    EXPECT_TRUE(isPrinted(r.out, {1000, 0}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+struct Example {
+    const char* name;
+    std::string input;
+    std::vector<int32_t> sides; // the sides the cases run with, in order
+};
+
+const std::vector<Example> examples = {
+    {"closing side without a line end", "0", {0}},
+    {"nothing after the closing side is read", "0\n" + std::string(3000, 'z') + "\n-", {0}},
+    {"signed zeros close", "+0\n-0\n", {0}},
+    {"signs and leading zeros", "+002\na\nb\nc\nd\n-0001\n00\n", {2, -1, 0}},
+    {"empty lines before a side are skipped", "\n\n \t\n1\nx\ny\n\n\n\v0\n", {1, 0}},
+    {"empty rows are rows", "2\n\n\n\n\n1\n\n\n0\n", {2, 1, 0}},
+    {"rows of digits and blanks are rows", "2\n1\n \n-3\n0\n1\n5\n7\n0\n", {2, 1, 0}},
+    {"short and long rows", "3\n0\n0000000\n\n1\n12345\n\n0\n", {3, 0}},
+    {"rows of 1000 characters", "2\n" + line(1000, 'a') + line(1000, '0') + "\n" + line(1000, '\t') + "0\n", {2, 0}},
+    {"NUL and other bytes in rows", std::string("1\n\0\xff\r\n\0\n0\n", 10), {1, 0}},
+    {"a larger case after a smaller one", "1\na\nb\n3\n1\n2\n3\n4\n5\n6\n2\nq\nr\ns\nt\n0\n", {1, 3, 2, 0}},
+    // Only the character after the side is dropped; the rest of its line is
+    // the first grille row.
+    {"text after the side is the first row", "1 x\n3\n0\n", {1, 0}},
+    {"an empty rest is an empty row", "1x\n2\n0\n", {1, 0}},
+    {"carriage return is the dropped character", "1\r\nx\r\n0\r\n", {1, 0}},
+    {"rest of the side line of 1000 characters", "1 " + line(1000, '0') + "a\n0\n", {1, 0}},
+    {"negative side reads no rows", "-3\n2\na\nb\nc\nd\n0\n", {-3, 2, 0}},
+    {"most negative side", "-2147483648\n0\n", {-2147483648, 0}},
+    // A side that is not a number keeps the previous side, -1 at first, and
+    // drops the character that stopped it.
+    {"first side not a number", "x\n0\n", {-1, 0}},
+    {"several non-numbers", "ab\n0\n", {-1, -1, 0}},
+    {"NUL byte for a side", std::string("\0" "0\n", 3), {-1, 0}},
+    {"non-number repeats the previous side", "1\na\nb\nx\nc\n0\n", {1, 1, 0}},
+    {"non-number after a negative side", "-5\nx\n0\n", {-5, -5, 0}},
+    {"lone sign", "-\n0\n", {-1, 0}},
+    {"the sign and the character after it go", "+x0\n", {-1, 0}},
+    {"two signs", "+-1\nq\nr\n0\n", {-1, 1, 0}},
+    {"sign then a blank", "- 0\n", {-1, 0}},
+};
+
+TEST(Grille, Examples)
+{
+    for (const Example& e : examples) {
+        SCOPED_TRACE(e.name);
+        const Outcome r = run(GRILLE, e.input);
+        EXPECT_TRUE(isPrinted(r.out, e.sides));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+struct Failure {
+    const char* name;
+    std::string input;
+    std::vector<int32_t> sides; // the cases written before the failure
+    std::string message;        // standard error after "grille: "
+};
+
+const std::string ended = "input ended before the closing side 0";
+const std::string overLimit = "is over the limit of 1000";
+const std::string outOfRange = "number out of the signed 32-bit range";
+const std::string longRow = "a row of more than 1000 characters";
+
+const std::vector<Failure> failures = {
+    {"empty input", "", {}, "line 1: " + ended},
+    {"only blank lines", "\n\n \n", {}, "line 3: " + ended},
+    {"end after a complete case", "1\na\nb\n", {1}, "line 3: " + ended},
+    {"end after the side's line", "3\n", {3}, "line 1: " + ended},
+    {"end right after the side", "2", {2}, "line 1: " + ended},
+    {"end among the rows", "2\n00\n00\nab", {2}, "line 4: " + ended},
+    {"end after a non-number", "1\na\nb\n?", {1, 1}, "line 4: " + ended},
+    {"end after a sign", "1\na\nb\n\n-", {1}, "line 5: " + ended},
+    {"side 1001", "1\na\nb\n1001\n", {1}, "line 4: a side of 1001 " + overLimit},
+    {"side at the 32-bit top", "2147483647\n", {}, "line 1: a side of 2147483647 " + overLimit},
+    {"just past the top", "1\na\nb\n\n 2147483648\n0\n", {1}, "line 5: " + outOfRange},
+    {"just past the bottom", "-2147483649\n0\n", {}, "line 1: " + outOfRange},
+    {"far past the top", "+000099999999999999999999\n", {}, "line 1: " + outOfRange},
+    {"grille row of 1001 characters", "1\n" + line(1001, '0') + "a\n0\n", {}, "line 2: " + longRow},
+    {"text row of 1001 characters", "2\nab\ncd\nef\n" + line(1001, 'x') + "0\n", {}, "line 5: " + longRow},
+    {"long row at the end of input", "1\na\n" + std::string(1001, 'b'), {}, "line 3: " + longRow},
+    {"rest of the side line too long", "1 " + line(1001, '0') + "a\n0\n", {}, "line 1: " + longRow},
+};
+
+TEST(Grille, BadInputStopsWithMessage)
+{
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        const Outcome r = run(GRILLE, f.input);
+        EXPECT_TRUE(isPrinted(r.out, f.sides));
+        EXPECT_EQ(r.err, "grille: " + f.message + "\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST(Grille, StreamErrorsAreReported)
+{
+    const Outcome full = run(GRILLE, "3\na\nb\nc\nd\ne\nf\n0\n", {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(full.err, "grille: standard output: No space left on device\n");
+    EXPECT_EQ(full.status, 1);
+    // A write that fails while the run is stopped for bad input is reported too.
+    const Outcome both = run(GRILLE, "1\na\nb\n", {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(both.err, "grille: standard output: No space left on device\ngrille: line 3: " + ended + "\n");
+    EXPECT_EQ(both.status, 1);
+    const Outcome directory = run(GRILLE, "", {.stdinPath = "/"});
+    EXPECT_EQ(directory.err, "grille: standard input: Is a directory\n");
+    EXPECT_EQ(directory.status, 1);
+}
+
+// Whatever the rows hold, one line each, the output follows the sides alone.
+TEST(Grille, RowsNeverChangeTheOutput)
+{
+    std::mt19937 rng(20261221);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const std::vector<std::string> before = {"", "", "", "\n", " ", "\n\n", "\t \n", "\r\n"};
+    for (int round = 0; round < 30; ++round) {
+        std::vector<int32_t> sides;
+        std::string input;
+        for (int c = pick(1, 12); c > 0; --c) {
+            int32_t d = pick(0, 9) ? pick(-3, 40) : pick(41, 400);
+            if (d == 0)
+                d = 1;
+            sides.push_back(d);
+            input += before[static_cast<size_t>(pick(0, static_cast<int>(before.size()) - 1))];
+            std::string side = std::to_string(d);
+            if (pick(0, 10) == 0)
+                side.insert(d < 0 ? 1 : 0, d < 0 ? "0" : "+0");
+            input += side + '\n';
+            for (int32_t row = 0; row < 2 * d; ++row) {
+                int length;
+                switch (pick(0, 5)) {
+                case 0: length = 0; break;
+                case 1: length = pick(1000 - 3, 1000); break;
+                case 2: length = pick(0, d); break;
+                default: length = pick(0, 2 * d); break;
+                }
+                for (int i = 0; i < length; ++i) {
+                    int byte = pick(0, 255);
+                    input += static_cast<char>(byte == '\n' ? '0' : byte);
+                }
+                input += '\n';
+            }
+        }
+        input += "0\n";
+        sides.push_back(0);
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Outcome r = run(GRILLE, input);
+        ASSERT_TRUE(isPrinted(r.out, sides));
+        ASSERT_EQ(r.err, "");
+        ASSERT_EQ(r.status, 0);
+    }
+}
+
+} // namespace
