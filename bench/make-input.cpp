@@ -3,6 +3,7 @@
 //
 //   make-input low N     N values from 0..999, N ranges of at most 2000 positions
 //   make-input small     100000 cases of 100 values from 0..199 and 100 ranges
+//   make-input grille    20 grille cases of side 1000, then the closing side 0
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -54,8 +55,20 @@ int main(int argc, char** argv)
     } else if (kind == "small" && argc == 2) {
         for (int c = 0; c < 100000; ++c)
             writeCase(rng, 100, 100, 200, 100);
+    } else if (kind == "grille" && argc == 2) {
+        for (int c = 0; c < 20; ++c) {
+            put(1000, '\n');
+            for (int row = 0; row < 2000; ++row) {
+                for (int col = 0; col < 1000; ++col)
+                    out += static_cast<char>('0' + rng() % 10);
+                out += '\n';
+            }
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fputs("0\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
-        std::fputs("usage: make-input low N | make-input small\n", stderr);
+        std::fputs("usage: make-input low N | make-input small | make-input grille\n", stderr);
         return 2;
     }
     out += "\n0 0\n";

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -183,9 +184,9 @@ std::string bruteForce(const std::vector<Case>& cases, bool marker)
         const int64_t last = static_cast<int64_t>(padded) - 1;
         // firstTime[i]: no slot before i holds v[i].
         std::vector<bool> firstTime(padded);
+        std::set<int32_t> earlier;
         for (size_t i = 0; i < padded; ++i)
-            firstTime[i] = std::find(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v[i]) ==
-                           v.begin() + static_cast<std::ptrdiff_t>(i);
+            firstTime[i] = earlier.insert(v[i]).second;
         for (auto [a1, b1] : c.queries) {
             // 0-based slots; positions past the end act as the last slot.
             const int64_t a = std::min<int64_t>(std::max<int64_t>(a1, 1) - 1, last);
@@ -195,9 +196,11 @@ std::string bruteForce(const std::vector<Case>& cases, bool marker)
             if (a <= b) {
                 for (int64_t i = a; i <= b; ++i)
                     unseen = unseen && firstTime[i];
+                // The rightmost slot whose value comes again before b.
+                std::set<int32_t> later;
                 for (int64_t i = b; i >= a && answer == "OK\n"; --i)
-                    if (std::find(v.begin() + i + 1, v.begin() + b + 1, v[i]) != v.begin() + b + 1)
-                        answer = std::to_string(v[i]) + '\n';
+                    if (!later.insert(v[static_cast<size_t>(i)]).second)
+                        answer = std::to_string(v[static_cast<size_t>(i)]) + '\n';
             } else if (a == 0) {
                 unseen = true; // only slot 0 is looked at
             } else {
@@ -219,9 +222,11 @@ std::string bruteForce(const std::vector<Case>& cases, bool marker)
     return out;
 }
 
-TEST(Unique, AgreesWithBruteForce)
+// Random inputs of `rounds` runs, each of up to `maxCases` cases of up to
+// `maxCount` values and `maxQueries` queries, against the brute force.
+void compareWithBruteForce(uint32_t seed, int rounds, int maxCases, int maxCount, int maxQueries)
 {
-    std::mt19937 rng(20261221);
+    std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const std::vector<std::string> spaces = {" ", " ", " ", "\n", "\t", "  ", "\r\n", "\n\n", "\v", "\f"};
     auto number = [&](int64_t n) {
@@ -232,12 +237,12 @@ TEST(Unique, AgreesWithBruteForce)
             s.insert(0, "+");
         return s + spaces[static_cast<size_t>(pick(0, static_cast<int>(spaces.size()) - 1))];
     };
-    for (int round = 0; round < 40; ++round) {
-        std::vector<Case> cases(static_cast<size_t>(pick(1, 60)));
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<Case> cases(static_cast<size_t>(pick(1, maxCases)));
         std::string input;
         for (Case& c : cases) {
-            c.count = pick(-2, 40);
-            const int alphabet = pick(1, 12);
+            c.count = pick(-2, maxCount);
+            const int alphabet = pick(0, 1) ? pick(1, 12) : pick(1, std::max(1, 2 * c.count));
             for (int i = 0; i < c.count; ++i) {
                 int32_t value = pick(-1, alphabet);
                 if (pick(0, 30) == 0)
@@ -245,7 +250,7 @@ TEST(Unique, AgreesWithBruteForce)
                 c.values.push_back(value);
             }
             const int padded = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(c.count, 1))));
-            int queries = pick(-1, 30);
+            int queries = pick(-1, maxQueries);
             if (c.count == 0 && queries == 0)
                 queries = 1; // not the terminator
             for (int q = 0; q < queries; ++q) {
@@ -277,6 +282,18 @@ TEST(Unique, AgreesWithBruteForce)
         ASSERT_EQ(quiet.out, bruteForce(cases, false)) << input;
         ASSERT_EQ(quiet.status, 0);
     }
+}
+
+TEST(Unique, AgreesWithBruteForce)
+{
+    compareWithBruteForce(20261221, 40, 60, 40, 30);
+}
+
+// Cases long enough for every level of the tree and of the queries' reading
+// ahead: thousands of values, hundreds of queries per case.
+TEST(Unique, AgreesWithBruteForceOnLongCases)
+{
+    compareWithBruteForce(20261222, 12, 4, 5000, 400);
 }
 
 } // namespace
