@@ -57,11 +57,13 @@ public:
     int32_t number()
     {
         int c = next();
-        for (; isSpace(c); c = next())
-            if (c == '\n')
-                ++line;
-        if (c == EOF)
-            throw std::runtime_error("input ended before the header's two counts");
+        for (; isSpace(c); c = next()) {
+            newlineLast = c == '\n';
+            line += newlineLast;
+        }
+        if (c == EOF) // named by the line that holds the last byte
+            throw std::runtime_error(at(newlineLast && line > 1 ? line - 1 : line,
+                                        "input ended before the header's two counts"));
         bool negative = false;
         if (c == '+' || c == '-') {
             negative = c == '-';
@@ -80,8 +82,8 @@ public:
         if (n < INT32_MIN || n > INT32_MAX)
             throw std::runtime_error(at(line, "number out of the signed 32-bit range"));
         numberLine = line;
-        if (c == '\n')
-            ++line;
+        newlineLast = c == '\n';
+        line += newlineLast;
         return static_cast<int32_t>(n);
     }
 
@@ -106,6 +108,7 @@ private:
 
     int64_t line = 1;
     int64_t numberLine = 1;
+    bool newlineLast = false; // the character read last is a line end
 };
 
 // Buffered standard output; a failed write throws.

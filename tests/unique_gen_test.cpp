@@ -187,10 +187,10 @@ struct Refusal {
 TEST(UniqueGen, BadHeaderIsRefused)
 {
     const std::vector<Refusal> refusals = {
-        {"", "input ended before the header's two counts"},
-        {"\n \n\t", "input ended before the header's two counts"},
-        {"5", "input ended before the header's two counts"},
-        {"5\n\n", "input ended before the header's two counts"},
+        {"", "line 1: input ended before the header's two counts"},
+        {"\n \n\t", "line 3: input ended before the header's two counts"},
+        {"5", "line 1: input ended before the header's two counts"},
+        {"5\n\n", "line 2: input ended before the header's two counts"},
         {"x", "line 1: not a decimal integer"},
         {"5 x\n", "line 1: not a decimal integer"},
         {"\n\n5\n3x\n", "line 4: not a decimal integer"},
