@@ -299,8 +299,9 @@ int main()
                     // that is at hand, the slot it names, to compare values.
                     if (i + 2 * tableAhead < M)
                         fetch(&last[home(raw[i + 2 * tableAhead])]);
-                    if (i + tableAhead < M && last[home(raw[i + tableAhead])] != 0)
-                        fetch(&raw[last[home(raw[i + tableAhead])] - 1]);
+                    if (i + tableAhead < M)
+                        if (const int32_t e = last[home(raw[i + tableAhead])]; e != 0)
+                            fetch(&raw[e - 1]);
                     const int32_t v = raw[i];
                     size_t h = home(v);
                     while (last[h] != 0 && raw[last[h] - 1] != v)
@@ -322,26 +323,24 @@ int main()
                 for (int32_t k = 0; k < n; ++k) {
                     const int32_t a = qa[k], b = qb[k];
                     int32_t m = 0;
-                    if (a <= b && M < block) {
-                        // The maximum of X over slots a..b, from the nodes that
-                        // cover exactly those slots: at each level the node
-                        // just inside either end, when that end is its right
-                        // or left half. Masks in place of branches.
-                        for (uint32_t l = static_cast<uint32_t>(a + M), r = static_cast<uint32_t>(b + M) + 1; l < r;
-                             l = (l + 1) >> 1, r >>= 1) {
-                            m = max(m, tree[l] & -static_cast<int32_t>(l & 1));
-                            m = max(m, tree[r - 1] & -static_cast<int32_t>(r & 1));
+                    if (a <= b) {
+                        // The maximum of X over slots a..b: the blocks of X
+                        // that hold a and b are read whole, and the blocks
+                        // between them through the nodes that cover exactly
+                        // those, climbing from the level of blocks. At each
+                        // level that is the node just inside either end, when
+                        // that end is its right or left half; masks stand in
+                        // for branches. A tree smaller than a block is climbed
+                        // from its slots.
+                        uint32_t l = static_cast<uint32_t>(a + M), r = static_cast<uint32_t>(b + M) + 1;
+                        if (M >= block) {
+                            const int32_t first = a / block, second = b / block;
+                            m = max(blockMax(X + first * block, a - first * block, b - first * block),
+                                    blockMax(X + second * block, a - second * block, b - second * block));
+                            l = static_cast<uint32_t>(M / block + first + 1);
+                            r = static_cast<uint32_t>(M / block + second);
                         }
-                    } else if (a <= b) {
-                        // The same, reading the blocks of X that hold a and b
-                        // whole and starting the climb at the level of blocks.
-                        const int32_t first = a / block, second = b / block;
-                        m = max(blockMax(X + first * block, a - first * block, b - first * block),
-                                blockMax(X + second * block, a - second * block, b - second * block));
-                        const uint32_t blocks = static_cast<uint32_t>(M / block);
-                        for (uint32_t l = blocks + static_cast<uint32_t>(first) + 1,
-                                      r = blocks + static_cast<uint32_t>(second);
-                             l < r; l = (l + 1) >> 1, r >>= 1) {
+                        for (; l < r; l = (l + 1) >> 1, r >>= 1) {
                             m = max(m, tree[l] & -static_cast<int32_t>(l & 1));
                             m = max(m, tree[r - 1] & -static_cast<int32_t>(r & 1));
                         }
@@ -381,7 +380,7 @@ int main()
                             fetch(&X[qa[k] / block * block + i]);
                             fetch(&X[std::max(qb[k], 0) / block * block + i]);
                         }
-                        for (int32_t j = M < block ? 1 : blockLevel; j <= mSize - cachedLevels; ++j) {
+                        for (int32_t j = blockLevel; j <= mSize - cachedLevels; ++j) {
                             fetch(&maxTree[(qa[k] + M) >> j]);
                             fetch(&maxTree[(std::max(qb[k], 0) + M) >> j]);
                         }
