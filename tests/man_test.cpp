@@ -1,0 +1,328 @@
+// The manual pages against the programs, read from the pages' sources.
+//
+// DIAGNOSTICS: every message a page lists is named by an input of the table
+// below, every input's message is listed, and the program, run on the input,
+// writes that message as its one line on standard error. A page lists a
+// message as the tag of one .TP entry: a .BI line whose arguments alternate
+// between literal text (bold) and a placeholder (italic) such as N for a line
+// of the input, or a .B line of literal text.
+//
+// EXAMPLES: in the .EX blocks, each line "$ command", run by the shell with
+// the built programs first in the path, writes the lines shown after it.
+#include "run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The pattern of what the program writes for each placeholder.
+const std::map<std::string, std::string> placeholders = {
+    {"N", "[1-9][0-9]*"},   // a line of the input
+    {"M", "-?[0-9]+"},      // a count of values
+    {"Q", "-?[0-9]+"},      // a count of queries
+    {"V", "-?[0-9]+"},      // a count of values
+    {"D", "-?[0-9]+"},      // a side
+    {"reason", "[^\n]+"},   // the system's description of an error
+};
+
+// The roff escapes that messages use, and the characters they print.
+const std::vector<std::pair<std::string, std::string>> escapes = {
+    {"\\-", "-"}, {"\\(dq", "\""}, {"\\(aq", "'"}, {"\\e", "\\"}, {"\\&", ""}, {"\\~", " "},
+};
+
+std::string unescaped(std::string_view s)
+{
+    std::string text;
+    while (!s.empty()) {
+        if (s[0] != '\\') {
+            text += s[0];
+            s.remove_prefix(1);
+            continue;
+        }
+        const auto e = std::find_if(escapes.begin(), escapes.end(),
+                                    [&](const auto& escape) { return s.starts_with(escape.first); });
+        if (e == escapes.end())
+            throw std::runtime_error("an escape the test does not know: " + std::string(s));
+        text += e->second;
+        s.remove_prefix(e->first.size());
+    }
+    return text;
+}
+
+// The arguments of a request line after its name: separated by blanks; a
+// quoted argument runs to the next lone double quote, and "" in it is one.
+std::vector<std::string> arguments(std::string_view line)
+{
+    std::vector<std::string> args;
+    size_t i = line.find(' ');
+    while (i < line.size()) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::string arg;
+        if (line[i] == '"') {
+            for (++i; i < line.size(); ++i) {
+                if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                    arg += line[++i];
+                else if (line[i] == '"')
+                    break;
+                else
+                    arg += line[i];
+            }
+            ++i;
+        } else {
+            for (; i < line.size() && line[i] != ' '; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size())
+                    arg += line[i++];
+                arg += line[i];
+            }
+        }
+        args.push_back(arg);
+    }
+    return args;
+}
+
+// The page of `program`: its lines, or the test stops.
+std::vector<std::string> pageLines(const std::string& program)
+{
+    const std::string path = std::string(MAN_DIR) + "/" + program + ".1";
+    std::ifstream page(path);
+    if (!page)
+        throw std::runtime_error("cannot read " + path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(page, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct Listed {
+    std::string text;   // after "program: ", a placeholder written {N}
+    std::regex pattern; // the whole line that the program writes for it
+};
+
+std::string regexEscaped(const std::string& s)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(s, special, R"(\$&)");
+}
+
+// The messages that the page of `program` lists under DIAGNOSTICS.
+std::vector<Listed> listedMessages(const std::string& program)
+{
+    std::vector<Listed> listed;
+    bool inDiagnostics = false, tagNext = false;
+    for (const std::string& line : pageLines(program)) {
+        if (line.starts_with(".SH")) {
+            inDiagnostics = line == ".SH DIAGNOSTICS";
+            continue;
+        }
+        if (!inDiagnostics)
+            continue;
+        if (line == ".TP") {
+            tagNext = true;
+            continue;
+        }
+        if (!tagNext)
+            continue;
+        tagNext = false;
+        if (!line.starts_with(".BI ") && !line.starts_with(".B "))
+            throw std::runtime_error(program + ".1: a message that is not a .B or .BI line: " + line);
+        const std::vector<std::string> args = arguments(line);
+        std::string text, pattern;
+        for (size_t k = 0; k < args.size(); ++k) {
+            const bool bold = line.starts_with(".B ");
+            if (bold || k % 2 == 0) {
+                // .B joins its arguments with blanks, .BI without.
+                const std::string literal = unescaped(args[k]) + (bold && k + 1 < args.size() ? " " : "");
+                text += literal;
+                pattern += regexEscaped(literal);
+            } else {
+                const auto p = placeholders.find(args[k]);
+                if (p == placeholders.end())
+                    throw std::runtime_error(program + ".1: a placeholder the test does not know: " + args[k]);
+                text += "{" + args[k] + "}";
+                pattern += "(" + p->second + ")";
+            }
+        }
+        const std::string prefix = program + ": ";
+        if (!text.starts_with(prefix))
+            throw std::runtime_error(program + ".1: a message without the program's name: " + text);
+        listed.push_back({text.substr(prefix.size()), std::regex(pattern)});
+    }
+    return listed;
+}
+
+// A command of the page's EXAMPLES and the output shown after it.
+struct Example {
+    std::string command;
+    std::string output;
+};
+
+// Within the .EX blocks under EXAMPLES, a line "$ command" and the lines after
+// it up to the next command or the block's end.
+std::vector<Example> examples(const std::string& program)
+{
+    std::vector<Example> found;
+    bool inExamples = false, inBlock = false;
+    for (const std::string& line : pageLines(program)) {
+        if (line.starts_with(".SH"))
+            inExamples = line == ".SH EXAMPLES";
+        else if (inExamples && (line == ".EX" || line == ".EE"))
+            inBlock = line == ".EX";
+        else if (inBlock && line.starts_with("$ "))
+            found.push_back({unescaped(line.substr(2)), ""});
+        else if (inBlock && !found.empty())
+            found.back().output += unescaped(line) + "\n";
+    }
+    return found;
+}
+
+// An input that makes the program stop with one message.
+struct Trigger {
+    std::string message; // as listed, after "program: "
+    std::string input;
+    RunOptions options = {};
+};
+
+std::string valuesOfZero(int count)
+{
+    std::string s = std::to_string(count) + " 1\n";
+    for (int i = 0; i < count; ++i)
+        s += "0\n";
+    return s + "1 1\n0 0\n";
+}
+
+const std::vector<Trigger> solverTriggers = {
+    {"line {N}: input ended before the closing \"0 0\" line", "3 1\n1 2"},
+    {"line {N}: not a decimal integer", "2 1\n4 x\n1 2\n0 0\n"},
+    {"line {N}: number out of the signed 32-bit range", "1 1\n2147483648\n1 1\n0 0\n"},
+    {"line {N}: a case of {M} values is over the limit of 1073741824", "1073741825 1\n"},
+    {"line {N}: not enough memory for the case that starts here", valuesOfZero(3000000), {.memoryBytes = 32 << 20}},
+    {"standard input: {reason}", "", {.stdinPath = "/"}},
+    {"standard output: {reason}", "1 1\n5\n1 1\n0 0\n", {.stdoutPath = "/dev/full"}},
+};
+
+const std::vector<Trigger> generatorTriggers = {
+    {"line {N}: input ended before the header's two counts", "5\n"},
+    {"line {N}: not a decimal integer", "5 x\n"},
+    {"line {N}: number out of the signed 32-bit range", "2147483648 1\n"},
+    {"line {N}: {Q} queries need at least one value, not {V}", "0 3\n"},
+    {"standard input: {reason}", "", {.stdinPath = "/"}},
+    {"standard output: {reason}", "3 2\n", {.stdoutPath = "/dev/full"}},
+};
+
+const std::vector<Trigger> grilleTriggers = {
+    {"line {N}: input ended before the closing side 0", "1\na\nb\n"},
+    {"line {N}: a side of {D} is over the limit of 1000", "1001\n"},
+    {"line {N}: number out of the signed 32-bit range", "2147483648\n"},
+    {"line {N}: a row of more than 1000 characters", "1\n" + std::string(1001, '0') + "\nx\n0\n"},
+    {"standard input: {reason}", "", {.stdinPath = "/"}},
+    {"standard output: {reason}", "0\n", {.stdoutPath = "/dev/full"}},
+};
+
+struct Program {
+    std::string name; // of the program and of its page
+    const char* path; // of the built program
+    const std::vector<Trigger>* triggers;
+};
+
+void PrintTo(const Program& program, std::ostream* os)
+{
+    *os << program.name;
+}
+
+class Page : public testing::TestWithParam<Program> {};
+
+TEST_P(Page, ListsTheMessagesTheProgramWrites)
+{
+    const Program& program = GetParam();
+    const std::vector<Listed> listed = listedMessages(program.name);
+    ASSERT_FALSE(listed.empty()) << "no messages under DIAGNOSTICS";
+    auto find = [&](const std::string& text) {
+        return std::find_if(listed.begin(), listed.end(), [&](const Listed& l) { return l.text == text; });
+    };
+    for (const Listed& l : listed)
+        EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const Listed& o) { return o.text == l.text; }), 1)
+            << "listed twice: " << l.text;
+
+    for (const Trigger& t : *program.triggers) {
+        SCOPED_TRACE(t.message);
+        const auto l = find(t.message);
+        EXPECT_TRUE(l != listed.end()) << "not listed in the page";
+#ifdef SANITIZED
+        if (t.options.memoryBytes)
+            continue; // the sanitizers need more address space than the limit
+#endif
+        const Outcome r = run(program.path, t.input, t.options);
+        EXPECT_EQ(r.status, 1);
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+        const std::string line = r.err.substr(0, r.err.find('\n'));
+        if (l != listed.end()) {
+            EXPECT_TRUE(std::regex_match(line, l->pattern)) << "written: " << line;
+        }
+    }
+
+    for (const Listed& l : listed)
+        EXPECT_TRUE(std::any_of(program.triggers->begin(), program.triggers->end(),
+                                [&](const Trigger& t) { return t.message == l.text; }))
+            << "listed, but no input of the table makes the program write it: " << l.text;
+}
+
+std::vector<std::string> lines(const std::string& s)
+{
+    std::vector<std::string> result;
+    for (size_t start = 0, end; (end = s.find('\n', start)) != std::string::npos; start = end + 1)
+        result.push_back(s.substr(start, end - start));
+    return result;
+}
+
+TEST_P(Page, ExamplesShowWhatTheProgramsWrite)
+{
+    const std::vector<Example> shown = examples(GetParam().name);
+    ASSERT_FALSE(shown.empty()) << "no examples under EXAMPLES";
+    for (const Example& e : shown) {
+        SCOPED_TRACE(e.command);
+        // In a scratch folder for the files it writes; standard error comes
+        // in its place among the output, as on a terminal.
+        const std::string script = "d=$(mktemp -d) && cd \"$d\" && PATH=\"" + std::string(BIN_DIR) +
+                                   ":$PATH\" && { " + e.command + "; } 2>&1; rm -rf \"$d\"\n";
+        const Outcome r = run("/bin/sh", script);
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (e.command.ends_with("| unique-gen")) {
+            // A random case, shown as it stands: its length, header and
+            // closing lines.
+            const std::vector<std::string> got = lines(r.out), want = lines(e.output);
+            ASSERT_EQ(got.size(), want.size()) << r.out;
+            EXPECT_EQ(got.front(), want.front());
+            EXPECT_EQ(std::vector(got.end() - 2, got.end()), std::vector(want.end() - 2, want.end()));
+        } else {
+            EXPECT_EQ(r.out, e.output);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ManPages, Page,
+                         testing::Values(Program{"unique", UNIQUE, &solverTriggers},
+                                         Program{"unique-quiet", UNIQUE_QUIET, &solverTriggers},
+                                         Program{"unique-gen", UNIQUE_GEN, &generatorTriggers},
+                                         Program{"grille", GRILLE, &grilleTriggers}),
+                         [](const testing::TestParamInfo<Program>& p) {
+                             std::string name = p.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
