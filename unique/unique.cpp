@@ -293,28 +293,41 @@ int main()
 
             // Level 0: X[i] is one plus the previous slot holding raw[i]. The
             // open-addressed table `last` holds one plus the latest slot of
-            // each value seen so far, 0 in an unused entry.
+            // each value seen so far, 0 in an unused entry. One plus a slot
+            // needs the low `idxBits` bits of an entry; the bits above them,
+            // short of the sign, hold a tag from the value's hash, so that
+            // most entries of other values are passed over without reading
+            // their slot's value.
             {
                 int32_t* const last = maxTree - room;
                 std::fill(last, last + slots, 0);
-                auto home = [&](int32_t v) {
-                    const uint64_t h = (static_cast<uint32_t>(v) * 0x9E3779B97F4A7C15u) >> 32;
-                    return static_cast<size_t>(h * slots >> 32);
+                const int32_t idxBits = std::bit_width(static_cast<uint32_t>(M));
+                const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
+                const uint32_t tagMask = (uint32_t{1} << (31 - idxBits)) - 1;
+                auto hash = [](int32_t v) {
+                    return static_cast<uint32_t>((static_cast<uint32_t>(v) * 0x9E3779B97F4A7C15u) >> 32);
                 };
+                auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * slots >> 32); };
+                auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
                 for (int32_t i = 0; i < M; ++i) {
                     // Fetch ahead the table entry of a later slot and, once
                     // that is at hand, the slot it names, to compare values.
                     if (i + 2 * tableAhead < M)
-                        fetch(&last[home(raw[i + 2 * tableAhead])]);
-                    if (i + tableAhead < M)
-                        if (const int32_t e = last[home(raw[i + tableAhead])]; e != 0)
-                            fetch(&raw[e - 1]);
+                        fetch(&last[home(hash(raw[i + 2 * tableAhead]))]);
+                    if (i + tableAhead < M) {
+                        const uint32_t h = hash(raw[i + tableAhead]);
+                        if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
+                            fetch(&raw[(e & idxMask) - 1]);
+                    }
                     const int32_t v = raw[i];
-                    size_t h = home(v);
-                    while (last[h] != 0 && raw[last[h] - 1] != v)
+                    const uint32_t hv = hash(v);
+                    const int32_t t = tag(hv);
+                    size_t h = home(hv);
+                    int32_t e = 0;
+                    while ((e = last[h]) != 0 && ((e & ~idxMask) != t || raw[(e & idxMask) - 1] != v))
                         h = h + 1 == slots ? 0 : h + 1;
-                    X[i] = last[h];
-                    last[h] = i + 1;
+                    X[i] = e & idxMask;
+                    last[h] = t | (i + 1);
                 }
             }
             // Level j: maxima of pairs of level j - 1.
