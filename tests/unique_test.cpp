@@ -73,6 +73,10 @@ const std::vector<Example> examples = {
     {"start below 1 counts as 1", "3 2\n4 4 5\n0 2\n-2147483648 2147483647\n0 0\n", "4\n4\n\n"},
     {"end below 1 is a reversed range", "3 2\n1 2 3\n2 -2147483648\n1 0\n0 0\n",
      A + "OK\n" + A + "OK\n\n"},
+    // The two values share their table entry and the tag kept beside it, so
+    // only their own comparison tells them apart.
+    {"values whose hashes collide", "4 4\n1063668037 1364138473 1063668037 1364138473\n1 2\n1 3\n2 4\n1 4\n0 0\n",
+     A + "OK\n1063668037\n1364138473\n1364138473\n\n"},
     {"start beyond the padded length", "3 2\n1 2 3\n2147483647 2147483647\n9 2\n0 0\n",
      A + "OK\n" + A + "OK\n\n"},
 };
