@@ -220,14 +220,7 @@ void fetch(const int32_t* p)
 }
 
 // The maximum of p[i] over the i of one block with lo <= i <= hi, 0 for none.
-// On x86-64 it is built twice, for AVX2 and for the base instruction set, and
-// the loader picks the one the processor runs: the wider lanes halve its time.
-#if defined(__x86_64__)
-[[gnu::target_clones("avx2", "default")]]
-#else
-[[gnu::noinline]]
-#endif
-int32_t blockMax(const int32_t* p, int32_t lo, int32_t hi)
+[[gnu::always_inline]] inline int32_t blockMaxOf(const int32_t* p, int32_t lo, int32_t hi)
 {
     const uint32_t width = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
     int32_t m = 0;
@@ -238,6 +231,19 @@ int32_t blockMax(const int32_t* p, int32_t lo, int32_t hi)
     return m;
 }
 
+// blockMaxOf built for any processor, and on x86-64 also for those with AVX2,
+// whose wider lanes halve its time.
+int32_t blockMaxBase(const int32_t* p, int32_t lo, int32_t hi)
+{
+    return blockMaxOf(p, lo, hi);
+}
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] int32_t blockMaxWide(const int32_t* p, int32_t lo, int32_t hi)
+{
+    return blockMaxOf(p, lo, hi);
+}
+#endif
+
 void report(const std::string& what)
 {
     std::fprintf(stderr, "%s: %s\n", progname, what.c_str());
@@ -247,6 +253,12 @@ void report(const std::string& what)
 
 int main()
 {
+    // The block maximum this processor runs.
+#if defined(__x86_64__)
+    const auto blockMax = __builtin_cpu_supports("avx2") ? blockMaxWide : blockMaxBase;
+#else
+    const auto blockMax = blockMaxBase;
+#endif
     Reader in;
     Writer out;
     int32_t M = 0;
