@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const std::string marker = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa";
 
 // A run may take a few seconds at most, on the CPU or on the clock.
@@ -83,7 +85,7 @@ const std::vector<std::string> edgeNumbers = {
 };
 
 // Bytes that well-formed input lacks, and the separators it has.
-const std::string hostileBytes = std::string("\0\r\n \t\v\f+-0159x.\x7f\x80\xc3\xa9\xff", 21);
+const std::string hostileBytes = "\0\r\n \t\v\f+-0159x.\x7f\x80\xc3\xa9\xff"s;
 
 // Mutates well-formed inputs: bytes deleted, inserted and overwritten, the
 // input cut short, numbers swapped for edge numbers or given signs, CRLF line
