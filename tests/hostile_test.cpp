@@ -447,6 +447,11 @@ std::vector<std::string> regressionCases(const std::string& program)
 
 TEST(Hostile, FuzzFindings)
 {
+    size_t kept = 0;
+    for (const std::string program : {"unique", "unique-quiet", "unique-gen", "grille"})
+        kept += regressionCases(program).size();
+    if (kept == 0)
+        GTEST_SKIP() << "no input found by fuzzing is kept in " REGRESSIONS;
     for (const std::string program : {"unique", "unique-quiet"})
         for (const std::string& input : regressionCases(program))
             ASSERT_NO_FATAL_FAILURE(expectSolverRun(input));
