@@ -294,13 +294,13 @@ class HostileSolver : public testing::TestWithParam<int> {};
 TEST_P(HostileSolver, EveryRunEndsWell)
 {
     Mutator mutate(solverInputs, 20261221 + static_cast<uint32_t>(GetParam()));
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 250; ++i) {
         const std::string input = mutate();
         ASSERT_NO_FATAL_FAILURE(expectSolverRun(input));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, HostileSolver, testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Shards, HostileSolver, testing::Range(0, 12));
 
 // ---- unique-gen
 
@@ -356,13 +356,13 @@ class HostileGenerator : public testing::TestWithParam<int> {};
 TEST_P(HostileGenerator, EveryRunEndsWell)
 {
     Mutator mutate(headers, 20261223 + static_cast<uint32_t>(GetParam()));
-    for (int i = 0; i < 750; ++i) {
+    for (int i = 0; i < 375; ++i) {
         const std::string input = mutate();
         ASSERT_NO_FATAL_FAILURE(expectGeneratorRun(input));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, HostileGenerator, testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Shards, HostileGenerator, testing::Range(0, 8));
 
 // ---- grille
 
@@ -417,13 +417,13 @@ class HostileGrille : public testing::TestWithParam<int> {};
 TEST_P(HostileGrille, EveryRunEndsWell)
 {
     Mutator mutate(grilleInputs, 20261225 + static_cast<uint32_t>(GetParam()));
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 250; ++i) {
         const std::string input = mutate();
         ASSERT_NO_FATAL_FAILURE(expectGrilleRun(input));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, HostileGrille, testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Shards, HostileGrille, testing::Range(0, 12));
 
 // ---- inputs the fuzzer found to break a program, kept once fixed, one file
 // each in regressions/<program>/, held to the same rules
