@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,9 @@ struct RunOptions {
     const char* stdinPath = nullptr;  // read standard input from there instead of the string
     const char* stdoutPath = nullptr; // write standard output there instead of capturing it
     rlim_t memoryBytes = 0;           // address-space limit, 0 for none
+    rlim_t cpuSeconds = 20;           // CPU time after which the program is killed
+    unsigned wallSeconds = 0;         // wall-clock time after which it is killed, 0 for none
+    rlim_t fileBytes = 0;             // largest file it may write, 0 for no limit; writes past it fail
 };
 
 namespace detail {
@@ -65,8 +69,15 @@ inline Outcome run(const std::string& program, const std::string& input, RunOpti
         const int e = open(err.c_str(), O_WRONLY | O_TRUNC);
         if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
             _exit(126);
-        rlimit cpu{20, 20}; // a program that loops is killed, not waited for
+        rlimit cpu{options.cpuSeconds, options.cpuSeconds}; // a program that loops is killed, not waited for
         setrlimit(RLIMIT_CPU, &cpu);
+        if (options.wallSeconds)
+            alarm(options.wallSeconds); // kept across exec: SIGALRM ends a program that waits
+        if (options.fileBytes) {
+            rlimit fsize{options.fileBytes, options.fileBytes};
+            setrlimit(RLIMIT_FSIZE, &fsize);
+            signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
+        }
         if (options.memoryBytes) {
             rlimit as{options.memoryBytes, options.memoryBytes};
             setrlimit(RLIMIT_AS, &as);

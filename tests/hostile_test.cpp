@@ -1,0 +1,525 @@
+// Hostile input for every program: thousands of mutations of well-formed
+// inputs, from fixed seeds. Whatever the bytes, a run ends by itself, with
+// status 0 and nothing on standard error or with status 1 and one line there
+// naming the program, and writes no more than its input asks for. Also: a
+// full output device, and sizes announced but never delivered.
+#include "run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string marker = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa";
+
+// A run may take a few seconds at most, on the CPU or on the clock.
+constexpr RunOptions guarded{.cpuSeconds = 5, .wallSeconds = 10};
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::vector<std::string_view> tokens(std::string_view s)
+{
+    std::vector<std::string_view> result;
+    for (size_t i = 0; i < s.size();) {
+        if (isSpace(s[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < s.size() && !isSpace(s[j]))
+            ++j;
+        result.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return result;
+}
+
+std::vector<std::string_view> lines(std::string_view s)
+{
+    std::vector<std::string_view> result;
+    for (size_t end; (end = s.find('\n')) != std::string_view::npos; s.remove_prefix(end + 1))
+        result.push_back(s.substr(0, end));
+    return result;
+}
+
+// A token read as the programs read a number: an optional sign, then decimal
+// digits; nothing for a token of another form or of more than 18 digits.
+std::optional<int64_t> integer(std::string_view s)
+{
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '+' || s[0] == '-'))
+        s.remove_prefix(1);
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    s.remove_prefix(std::min(s.find_first_not_of('0'), s.size() - 1));
+    int64_t n = 0;
+    if (s.size() > 18 || std::from_chars(s.data(), s.data() + s.size(), n).ec != std::errc{})
+        return std::nullopt;
+    return negative ? -n : n;
+}
+
+// Numbers at and past every limit the programs know of.
+const std::vector<std::string> edgeNumbers = {
+    "0", "-0", "+0", "1", "-1", "2", "63", "64", "65", "999", "1000", "1001", "-1000", "1073741823",
+    "1073741824", "1073741825", "2147483646", "2147483647", "2147483648", "-2147483647", "-2147483648",
+    "-2147483649", "4294967295", "4294967296", "4294967297", "-4294967296", "9223372036854775808",
+    "99999999999999999999999", "+0002147483647", "-0002147483648",
+    std::string(70, '0') + "7", // longer than any plain number
+};
+
+// Bytes that well-formed input lacks, and the separators it has.
+const std::string hostileBytes = "\0\r\n \t\v\f+-0159x.\x7f\x80\xc3\xa9\xff"s;
+
+// Mutates well-formed inputs: bytes deleted, inserted and overwritten, the
+// input cut short, numbers swapped for edge numbers or given signs, CRLF line
+// ends, and pieces of two inputs spliced.
+class Mutator {
+public:
+    Mutator(std::vector<std::string> inputs, uint32_t seed) : bases(std::move(inputs)), rng(seed) {}
+
+    std::string operator()()
+    {
+        std::string s = any(bases);
+        for (int k = pick(1, 3); k > 0; --k)
+            mutate(s);
+        return s;
+    }
+
+private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    size_t at(const std::string& s) { return static_cast<size_t>(pick(0, static_cast<int>(s.size()))); }
+
+    template <class C> const typename C::value_type& any(const C& c)
+    {
+        return c[static_cast<size_t>(pick(0, static_cast<int>(c.size()) - 1))];
+    }
+
+    // The spans of the numbers in s: an optional sign and digits.
+    static std::vector<std::pair<size_t, size_t>> numbers(const std::string& s)
+    {
+        std::vector<std::pair<size_t, size_t>> spans;
+        for (size_t i = 0; i < s.size();) {
+            size_t j = i + (s[i] == '+' || s[i] == '-');
+            const size_t digits = j;
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+                ++j;
+            if (j > digits) {
+                spans.emplace_back(i, j - i);
+                i = j;
+            } else {
+                ++i;
+            }
+        }
+        return spans;
+    }
+
+    void mutate(std::string& s)
+    {
+        const auto spans = numbers(s);
+        switch (pick(0, 9)) {
+        case 0: { // delete bytes
+            const size_t i = at(s);
+            s.erase(i, static_cast<size_t>(pick(1, 4)));
+            break;
+        }
+        case 1: // insert a byte
+            s.insert(at(s), 1, any(hostileBytes));
+            break;
+        case 2: // overwrite a byte
+            if (!s.empty())
+                s[std::min(at(s), s.size() - 1)] = any(hostileBytes);
+            break;
+        case 3: // cut short
+            s.resize(at(s));
+            break;
+        case 4:
+        case 5: // a number at or past a limit
+            if (!spans.empty()) {
+                const auto [i, n] = any(spans);
+                s.replace(i, n, any(edgeNumbers));
+            }
+            break;
+        case 6: // a sign, or two, before a number
+            if (!spans.empty())
+                s.insert(any(spans).first, any(std::vector<std::string>{"-", "+", "+-", "--", "-+"}));
+            break;
+        case 7: { // CRLF line ends
+            std::string crlf;
+            for (char c : s)
+                crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            s = crlf;
+            break;
+        }
+        case 8: { // the start of this input, the end of another
+            const std::string& other = any(bases);
+            s = s.substr(0, at(s)) + other.substr(at(other));
+            break;
+        }
+        case 9: // a piece repeated
+            if (!s.empty()) {
+                const size_t i = std::min(at(s), s.size() - 1);
+                s.insert(i, s.substr(i, static_cast<size_t>(pick(1, 40))));
+            }
+            break;
+        }
+    }
+
+    std::vector<std::string> bases;
+    std::mt19937 rng;
+};
+
+// Status 0 with nothing on standard error, or status 1 with one line there
+// that names the program.
+testing::AssertionResult endsWell(const std::string& name, const Outcome& r)
+{
+    if (r.status == 0 && r.err.empty())
+        return testing::AssertionSuccess();
+    if (r.status == 1 && r.err.rfind(name + ": ", 0) == 0 && std::count(r.err.begin(), r.err.end(), '\n') == 1 &&
+        r.err.back() == '\n')
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "status " << r.status << ", standard error: " << r.err;
+}
+
+// Printable form of an input for failure messages.
+std::string shown(const std::string& input)
+{
+    std::string s;
+    for (const unsigned char c : input.substr(0, 600)) {
+        if (c == '\n' || (c >= ' ' && c < 0x7f)) {
+            s += static_cast<char>(c);
+        } else {
+            static const char* hex = "0123456789abcdef";
+            s += "\\x";
+            s += hex[c >> 4];
+            s += hex[c & 15];
+        }
+    }
+    return input.size() > 600 ? s + "..." : s;
+}
+
+// ---- unique and unique-quiet
+
+const std::vector<std::string> solverInputs = [] {
+    std::vector<std::string> inputs = {
+        "0 0\n",
+        "5 10\n5 7 5 9 7\n1 5\n1 3\n2 4\n3 5\n4 5\n2 5\n3 3\n4 4\n1 9\n5 4\n0 0\n",
+        "2 1\n7 7\n1 2\n2 1\n7 8\n1 2\n0 0\n",
+        "-4 2\n1 1\n1 1\n3 -2\n1 2 3\n0 0\n",
+        "0 3\n1 1\n1 1\n1 1\n0 0\n",
+        "3 2\n-2147483648 2147483647 -2147483648\n1 3\n-2147483648 2147483647\n0 0\n",
+        "3 3\n-1 2 -1\n1 4\n3 4\n2 1\n0 0\n",
+        "+3\t+01\r\n-0 0005 -0\v+1 003\f0 0\r\n",
+    };
+    // Long enough for the blocks of the level tree.
+    std::string values, ranges;
+    for (int i = 0; i < 150; ++i)
+        values += std::to_string(i * 7919 % 53) + (i % 10 == 9 ? '\n' : ' ');
+    for (int i = 0; i < 40; ++i)
+        ranges += std::to_string(i * 13 % 150 + 1) + ' ' + std::to_string(i * 29 % 200 + 1) + '\n';
+    inputs.push_back("150 40\n" + values + ranges + "0 0\n");
+    return inputs;
+}();
+
+std::string withoutMarkers(std::string_view out)
+{
+    std::string s;
+    for (std::string_view line : lines(out))
+        if (line != marker)
+            s += std::string(line) + '\n';
+    return s;
+}
+
+// The solver's output for `input`: answer lines, each "OK" or a value of the
+// input or the filler -1, some after a marker line, and empty lines that end
+// cases. A query takes two numbers of the input and a case at least two.
+void expectSolverRun(const std::string& input)
+{
+    const Outcome loud = run(UNIQUE, input, guarded);
+    ASSERT_TRUE(endsWell("unique", loud)) << shown(input);
+    std::set<int64_t> values = {-1};
+    const std::vector<std::string_view> words = tokens(input);
+    for (std::string_view w : words)
+        if (const std::optional<int64_t> n = integer(w))
+            values.insert(*n);
+    size_t answers = 0, cases = 0;
+    bool marked = false;
+    for (std::string_view line : lines(loud.out)) {
+        if (line == marker) {
+            ASSERT_FALSE(marked) << shown(input);
+            marked = true;
+            continue;
+        }
+        marked = false;
+        if (line.empty()) {
+            ++cases;
+            continue;
+        }
+        ++answers;
+        const std::optional<int64_t> n = line == "OK" ? -1 : integer(line);
+        ASSERT_TRUE(n && values.count(*n)) << "answer " << line << " for\n" << shown(input);
+    }
+    ASSERT_FALSE(marked) << shown(input);
+    ASSERT_TRUE(loud.out.empty() || loud.out.back() == '\n') << shown(input);
+    ASSERT_LE(answers, words.size() / 2) << shown(input);
+    ASSERT_LE(cases, words.size() / 2) << shown(input);
+
+    // unique-quiet: the same run without the marker lines.
+    const Outcome quiet = run(UNIQUE_QUIET, input, guarded);
+    ASSERT_EQ(quiet.out, withoutMarkers(loud.out)) << shown(input);
+    ASSERT_EQ(quiet.status, loud.status) << shown(input);
+    if (loud.status == 1) {
+        ASSERT_EQ(quiet.err, "unique-quiet" + loud.err.substr(6)) << shown(input);
+    }
+}
+
+class HostileSolver : public testing::TestWithParam<int> {};
+
+TEST_P(HostileSolver, EveryRunEndsWell)
+{
+    Mutator mutate(solverInputs, 20261221 + static_cast<uint32_t>(GetParam()));
+    for (int i = 0; i < 250; ++i) {
+        const std::string input = mutate();
+        ASSERT_NO_FATAL_FAILURE(expectSolverRun(input));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HostileSolver, testing::Range(0, 12));
+
+// ---- unique-gen
+
+const std::vector<std::string> headers = {
+    "5 3\n", "0 0\n", "1 1\n", "20 10\r\n", "+5 -3\n", "-2 0\n", "\n\t 7\n\n 4\n", "3 2 7 7\n", "1 20",
+};
+
+// The largest output a run may write; a header that asks for more makes the
+// run fail with a message about standard output.
+constexpr rlim_t genBytes = 1 << 20;
+
+// The generated case: the header echo of two plain decimals, which are the
+// input's first two numbers; then as many values and ranges as they announce,
+// in range, an empty line and "0 0". A refused header writes nothing.
+void expectGeneratorRun(const std::string& input)
+{
+    RunOptions options = guarded;
+    options.fileBytes = genBytes;
+    const Outcome r = run(UNIQUE_GEN, input, options);
+    ASSERT_TRUE(endsWell("unique-gen", r)) << shown(input);
+    if (r.status == 1) {
+        if (r.err != "unique-gen: standard output: File too large\n") {
+            ASSERT_EQ(r.out, "") << shown(input);
+        }
+        return;
+    }
+    const std::vector<std::string_view> words = tokens(input), out = lines(r.out);
+    ASSERT_GE(words.size(), 2u) << shown(input);
+    const std::optional<int64_t> v = integer(words[0]), q = integer(words[1]);
+    ASSERT_TRUE(v && q) << shown(input);
+    ASSERT_FALSE(out.empty()) << shown(input);
+    ASSERT_EQ(out[0], std::to_string(*v) + ' ' + std::to_string(*q)) << shown(input);
+    const size_t values = static_cast<size_t>(std::max<int64_t>(*v, 0)),
+                 ranges = static_cast<size_t>(std::max<int64_t>(*q, 0));
+    ASSERT_EQ(out.size(), 1 + values + ranges + 2) << shown(input);
+    ASSERT_EQ(r.out.back(), '\n');
+    for (size_t i = 1; i <= values; ++i) {
+        const std::optional<int64_t> n = integer(out[i]);
+        ASSERT_TRUE(n && *n >= 0 && *n <= int64_t{1} << 30) << out[i];
+    }
+    for (size_t i = 1 + values; i <= values + ranges; ++i) {
+        const std::vector<std::string_view> ab = tokens(out[i]);
+        ASSERT_EQ(ab.size(), 2u) << out[i];
+        const std::optional<int64_t> a = integer(ab[0]), b = integer(ab[1]);
+        ASSERT_TRUE(a && b && 1 <= *a && *a <= *b && *b <= *v) << out[i];
+    }
+    ASSERT_EQ(out[out.size() - 2], "");
+    ASSERT_EQ(out.back(), "0 0");
+}
+
+class HostileGenerator : public testing::TestWithParam<int> {};
+
+TEST_P(HostileGenerator, EveryRunEndsWell)
+{
+    Mutator mutate(headers, 20261223 + static_cast<uint32_t>(GetParam()));
+    for (int i = 0; i < 375; ++i) {
+        const std::string input = mutate();
+        ASSERT_NO_FATAL_FAILURE(expectGeneratorRun(input));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HostileGenerator, testing::Range(0, 8));
+
+// ---- grille
+
+const std::vector<std::string> grilleInputs = {
+    "0\n",
+    "1\n0\nx\n0\n",
+    "2\n00\n00\nab\ncd\n0\n",
+    "+002\na\nb\nc\nd\n-0001\n00\n",
+    "2\n\n\n\n\n1\n\n\n0\n",
+    "1 x\n3\n0\n",
+    "-3\n2\na\nb\nc\nd\nx\n0 0\n1 1\n  \n\n0\n",
+    "3\n0 0\n000\n 0\nabc\ndef\nghi\n8\n00000000\n0\n0\n0\n0\n0\n0\n0\nabcdefgh\n\n\n\n\n\n\nhgfedcba\n0\n",
+    "1000\n",
+    "1\n" + std::string(1000, '0') + "\n" + std::string(999, 'z') + "\n0\n",
+};
+
+// The output of the cases run, each four dumps of its d by d matrix of 0
+// bytes with their turn lines. The number of cases is at most one per byte
+// of input, each side at most 1000; a run that ends well ends with the case
+// of side 0, which writes only the turn lines, as a side below 0 does.
+void expectGrilleRun(const std::string& input)
+{
+    const Outcome r = run(GRILLE, input, guarded);
+    ASSERT_TRUE(endsWell("grille", r)) << shown(input);
+    const std::string turns[4] = {"0 -> 1\n", "1 -> 0\n", "0 -> 1\n", "1 -> 0\n"};
+    size_t at = 0, cases = 0;
+    bool closed = false;
+    std::string_view out = r.out;
+    while (at < out.size()) {
+        const size_t d = out.find_first_not_of('\0', at) - at;
+        ASSERT_LE(d, 1000u) << shown(input);
+        closed = d == 0;
+        std::string dump;
+        for (size_t i = 0; i < d; ++i)
+            dump += std::string(d, '\0') + '\n';
+        for (const std::string& turn : turns) {
+            ASSERT_TRUE(out.substr(at, dump.size()) == dump) << "case " << cases << " of\n" << shown(input);
+            at += dump.size();
+            ASSERT_EQ(out.substr(at, turn.size()), turn) << "case " << cases << " of\n" << shown(input);
+            at += turn.size();
+        }
+        ++cases;
+    }
+    ASSERT_LE(cases, input.size() + 1) << shown(input);
+    if (r.status == 0) {
+        ASSERT_TRUE(closed) << shown(input);
+    }
+}
+
+class HostileGrille : public testing::TestWithParam<int> {};
+
+TEST_P(HostileGrille, EveryRunEndsWell)
+{
+    Mutator mutate(grilleInputs, 20261225 + static_cast<uint32_t>(GetParam()));
+    for (int i = 0; i < 250; ++i) {
+        const std::string input = mutate();
+        ASSERT_NO_FATAL_FAILURE(expectGrilleRun(input));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HostileGrille, testing::Range(0, 12));
+
+// ---- inputs the fuzzer found to break a program, kept once fixed, one file
+// each in regressions/<program>/, held to the same rules
+
+std::vector<std::string> regressionCases(const std::string& program)
+{
+    std::vector<std::string> inputs;
+    const std::filesystem::path dir = std::filesystem::path(REGRESSIONS) / program;
+    if (!std::filesystem::is_directory(dir))
+        return inputs;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::ifstream f(file, std::ios::binary);
+        inputs.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    return inputs;
+}
+
+TEST(Hostile, FuzzFindings)
+{
+    size_t kept = 0;
+    for (const std::string program : {"unique", "unique-quiet", "unique-gen", "grille"})
+        kept += regressionCases(program).size();
+    if (kept == 0)
+        GTEST_SKIP() << "no input found by fuzzing is kept in " REGRESSIONS;
+    for (const std::string program : {"unique", "unique-quiet"})
+        for (const std::string& input : regressionCases(program))
+            ASSERT_NO_FATAL_FAILURE(expectSolverRun(input));
+    for (const std::string& input : regressionCases("unique-gen"))
+        ASSERT_NO_FATAL_FAILURE(expectGeneratorRun(input));
+    for (const std::string& input : regressionCases("grille"))
+        ASSERT_NO_FATAL_FAILURE(expectGrilleRun(input));
+}
+
+// ---- a full output device, found full once the output outgrows the
+// programs' buffers, and on a run that is stopped by bad input
+
+TEST(Hostile, FullDeviceMidRun)
+{
+    std::string queries = "1 100000\n5\n";
+    for (int i = 0; i < 100000; ++i)
+        queries += "1 1\n";
+    const std::string largest = "1000\n" + std::string(2000, '\n') + "0\n";
+    const std::string nospace = ": standard output: No space left on device\n";
+    const struct {
+        const char* program;
+        std::string input, err;
+    } cases[] = {
+        {UNIQUE, queries + "0 0\n", "unique" + nospace},
+        {UNIQUE_QUIET, queries + "0 0\n", "unique-quiet" + nospace},
+        {UNIQUE, queries, "unique" + nospace}, // the write fails before the end of input is met
+        {UNIQUE, "1 1\n5\n1 1\n", "unique" + nospace + "unique: line 3: input ended before the closing \"0 0\" line\n"},
+        {UNIQUE_QUIET, "2 1\n1 2\n1 x\n", "unique-quiet: line 3: not a decimal integer\n"}, // nothing to write
+        {GRILLE, largest, "grille" + nospace},
+        {GRILLE, "1000\n", "grille" + nospace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " on " + shown(c.input.substr(0, 40)));
+        const Outcome r = run(c.program, c.input, {.stdoutPath = "/dev/full"});
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+#ifndef SANITIZED
+// A size announced but not delivered costs neither time nor memory.
+TEST(Hostile, AnnouncedSizesCostLittle)
+{
+    const std::string ended = ": line 1: input ended before the closing \"0 0\" line\n";
+    std::string side1000;
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 1000; ++i)
+            side1000 += std::string(1000, '\0') + '\n';
+        side1000 += k % 2 ? "1 -> 0\n" : "0 -> 1\n";
+    }
+    const struct {
+        const char* program;
+        std::string input, out, err;
+    } cases[] = {
+        {UNIQUE, "1073741824 1073741824\n", "", "unique" + ended},
+        {UNIQUE_QUIET, "1073741824 2147483647", "", "unique-quiet" + ended},
+        {UNIQUE, "1073741824 1\n1", "", "unique: line 2: input ended before the closing \"0 0\" line\n"},
+        {GRILLE, "1000\n", side1000, "grille: line 1: input ended before the closing side 0\n"},
+        {GRILLE, "1000\n" + std::string(1000, '0'), side1000, "grille: line 2: input ended before the closing side 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " on " + shown(c.input.substr(0, 40)));
+        const Outcome r = run(c.program, c.input, {.memoryBytes = 32 << 20, .cpuSeconds = 5, .wallSeconds = 10});
+        EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes";
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+#endif
+
+} // namespace
