@@ -47,6 +47,7 @@ constexpr int32_t block = int32_t{1} << blockLevel;
 constexpr int32_t batch = 32;        // queries read ahead of their answers
 constexpr int32_t tableAhead = 16;    // slots whose table entries are fetched ahead
 constexpr int32_t cachedLevels = 16; // levels of fewer nodes than 2^this stay in cache
+constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
 
 } // namespace
 
@@ -279,7 +280,16 @@ int main()
                                                 std::to_string(maxValues)));
 
             // The values, padded with -1 to a power-of-two length.
+            // Room for the padded length, up to 2^24 slots, is asked for at
+            // once where the system grants it, so that the values are seldom
+            // copied as they grow. Only what the values fill is touched; a
+            // header may claim more values than follow, so a refusal is no
+            // error yet.
             std::vector<int32_t> raw;
+            try {
+                raw.reserve(std::bit_ceil(static_cast<uint32_t>(std::clamp(M, 1, reservedValues))));
+            } catch (const std::bad_alloc&) {
+            }
             for (int32_t i = 0; i < M; ++i)
                 raw.push_back(in.number());
             const size_t values = raw.size();
