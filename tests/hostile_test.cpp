@@ -51,14 +51,6 @@ std::vector<std::string_view> tokens(std::string_view s)
     return result;
 }
 
-std::vector<std::string_view> lines(std::string_view s)
-{
-    std::vector<std::string_view> result;
-    for (size_t end; (end = s.find('\n')) != std::string_view::npos; s.remove_prefix(end + 1))
-        result.push_back(s.substr(0, end));
-    return result;
-}
-
 // A token read as the programs read a number: an optional sign, then decimal
 // digits; nothing for a token of another form or of more than 18 digits.
 std::optional<int64_t> integer(std::string_view s)

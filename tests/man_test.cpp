@@ -281,14 +281,6 @@ TEST_P(Page, ListsTheMessagesTheProgramWrites)
             << "listed, but no input of the table makes the program write it: " << l.text;
 }
 
-std::vector<std::string> lines(const std::string& s)
-{
-    std::vector<std::string> result;
-    for (size_t start = 0, end; (end = s.find('\n', start)) != std::string::npos; start = end + 1)
-        result.push_back(s.substr(start, end - start));
-    return result;
-}
-
 TEST_P(Page, ExamplesShowWhatTheProgramsWrite)
 {
     const std::vector<Example> shown = examples(GetParam().name);
@@ -304,7 +296,7 @@ TEST_P(Page, ExamplesShowWhatTheProgramsWrite)
         if (e.command.ends_with("| unique-gen")) {
             // A random case, shown as it stands: its length, header and
             // closing lines.
-            const std::vector<std::string> got = lines(r.out), want = lines(e.output);
+            const std::vector<std::string_view> got = lines(r.out), want = lines(e.output);
             ASSERT_EQ(got.size(), want.size()) << r.out;
             EXPECT_EQ(got.front(), want.front());
             EXPECT_EQ(std::vector(got.end() - 2, got.end()), std::vector(want.end() - 2, want.end()));

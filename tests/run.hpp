@@ -15,6 +15,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct Outcome {
     std::string out;
@@ -96,4 +98,14 @@ inline Outcome run(const std::string& program, const std::string& input, RunOpti
     std::remove(out.c_str());
     std::remove(err.c_str());
     return r;
+}
+
+// The lines of s, each without its newline; bytes after the last newline are
+// not a line.
+inline std::vector<std::string_view> lines(std::string_view s)
+{
+    std::vector<std::string_view> result;
+    for (size_t end; (end = s.find('\n')) != std::string_view::npos; s.remove_prefix(end + 1))
+        result.push_back(s.substr(0, end));
+    return result;
 }

@@ -20,14 +20,6 @@ namespace {
 
 constexpr int64_t topValue = int64_t{1} << 30;
 
-std::vector<std::string_view> lines(std::string_view s)
-{
-    std::vector<std::string_view> result;
-    for (size_t end; (end = s.find('\n')) != std::string_view::npos; s.remove_prefix(end + 1))
-        result.push_back(s.substr(0, end));
-    return result;
-}
-
 // A decimal integer written the way "%d" writes it, or nothing.
 std::optional<int64_t> integer(std::string_view s)
 {
