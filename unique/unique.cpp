@@ -279,25 +279,22 @@ int main()
                                                 " values is over the limit of " +
                                                 std::to_string(maxValues)));
 
-            // The values, padded with -1 to a power-of-two length.
-            // Room for the padded length, up to 2^24 slots, is asked for at
-            // once where the system grants it, so that the values are seldom
-            // copied as they grow. Only what the values fill is touched; a
-            // header may claim more values than follow, so a refusal is no
-            // error yet.
+            // The values, padded with -1 to a power-of-two length. Room for
+            // the padded length, up to 2^24 slots, is asked for at once where
+            // the system grants it, so that the values are seldom copied as
+            // they grow. Only what the values fill is touched; a header may
+            // claim more values than follow, so a refusal is no error yet.
+            const int32_t padded = static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(max(M, 1))));
             std::vector<int32_t> raw;
             try {
-                raw.reserve(std::bit_ceil(static_cast<uint32_t>(std::clamp(M, 1, reservedValues))));
+                raw.reserve(static_cast<size_t>(std::min(padded, reservedValues)));
             } catch (const std::bad_alloc&) {
             }
             for (int32_t i = 0; i < M; ++i)
                 raw.push_back(in.number());
             const size_t values = raw.size();
-            int32_t target = 1;
-            while (target < M)
-                target *= 2;
-            raw.resize(target, -1);
-            M = target;
+            raw.resize(static_cast<size_t>(padded), -1);
+            M = padded;
 
             // maxTree holds the levels one after another from the root: level j
             // has M >> j nodes and starts at index M >> j, so that the halves
@@ -418,13 +415,12 @@ int main()
                         const int32_t b = max(in.number(), 0) - 1;
                         qa[k] = std::min(a, M - 1);
                         qb[k] = std::min(b, M - 1);
-                        for (int32_t i = 0; i < std::min(M, block); i += 16) {
-                            fetch(&X[qa[k] / block * block + i]);
-                            fetch(&X[std::max(qb[k], 0) / block * block + i]);
-                        }
-                        for (int32_t j = blockLevel; j <= mSize - cachedLevels; ++j) {
-                            fetch(&maxTree[(qa[k] + M) >> j]);
-                            fetch(&maxTree[(std::max(qb[k], 0) + M) >> j]);
+                        const int32_t ends[] = {qa[k], max(qb[k], 0)};
+                        for (const int32_t e : ends) {
+                            for (int32_t i = 0; i < std::min(M, block); i += 16)
+                                fetch(&X[e / block * block + i]);
+                            for (int32_t j = blockLevel; j <= mSize - cachedLevels; ++j)
+                                fetch(&maxTree[(e + M) >> j]);
                         }
                     }
                 } catch (const InputError&) {
