@@ -42,7 +42,7 @@ constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr const char* progname = withMarker ? "unique" : "unique-quiet";
 constexpr std::string_view markerLine = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n";
 constexpr int32_t maxValues = int32_t{1} << 30; // the largest padded length
-constexpr int32_t blockLevel = 6;                // X is read a block of 2^this slots at a time
+constexpr int32_t blockLevel = 5;                // X is read a block of 2^this slots at a time
 constexpr int32_t block = int32_t{1} << blockLevel;
 constexpr int32_t batch = 32;        // queries read ahead of their answers
 constexpr int32_t tableAhead = 16;    // slots whose table entries are fetched ahead
