@@ -27,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -328,12 +329,15 @@ int main()
                 };
                 auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * slots >> 32); };
                 auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
-                for (int32_t i = 0; i < M; ++i) {
+                // Each filler slot after the first follows another -1, so
+                // the table is needed up to the first filler slot only.
+                const int32_t hashed = static_cast<int32_t>(std::min(static_cast<size_t>(M), values + 1));
+                for (int32_t i = 0; i < hashed; ++i) {
                     // Fetch ahead the table entry of a later slot and, once
                     // that is at hand, the slot it names, to compare values.
-                    if (i + 2 * tableAhead < M)
+                    if (i + 2 * tableAhead < hashed)
                         fetch(&last[home(hash(raw[i + 2 * tableAhead]))]);
-                    if (i + tableAhead < M) {
+                    if (i + tableAhead < hashed) {
                         const uint32_t h = hash(raw[i + tableAhead]);
                         if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
                             fetch(&raw[(e & idxMask) - 1]);
@@ -348,6 +352,7 @@ int main()
                     X[i] = e & idxMask;
                     last[h] = t | (i + 1);
                 }
+                std::iota(X + hashed, X + M, hashed);
             }
             // Level j: maxima of pairs of level j - 1.
             for (int32_t k = M - 1; k >= 1; --k)
