@@ -300,4 +300,55 @@ TEST(Unique, AgreesWithBruteForceOnLongCases)
     compareWithBruteForce(20261222, 12, 4, 5000, 400);
 }
 
+// A million distinct values with a few thousand planted repeats, each copying
+// the value of an earlier slot far to its left, so that the answers of wide
+// ranges lie deep inside them and every level of the tree is climbed. Inside
+// a range, the repeats are exactly the planted pairs that lie wholly in it.
+TEST(Unique, WideRangesFindRepeatsDeepInside)
+{
+    const int32_t count = 1 << 20;
+    std::mt19937 rng(20261221);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    std::vector<int32_t> values(count);
+    for (int32_t i = 0; i < count; ++i)
+        values[static_cast<size_t>(i)] = i + 1;
+    // An earlier slot p of even index for each later slot q of odd index,
+    // each slot in at most one pair.
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    std::set<int32_t> used;
+    while (pairs.size() < 3000) {
+        const int32_t p = 2 * pick(0, count / 2 - 1);
+        const int32_t q = std::min(count - 1, p + 1 + 2 * pick(0, pick(0, 1) ? 100 : count / 4));
+        if (used.insert(p).second && used.insert(q).second) {
+            pairs.emplace_back(p, q);
+            values[static_cast<size_t>(q)] = values[static_cast<size_t>(p)];
+        }
+    }
+    std::string input = std::to_string(count) + " 400\n";
+    for (const int32_t v : values)
+        input += std::to_string(v) + ' ';
+    input += '\n';
+    std::string expected;
+    for (int k = 0; k < 400; ++k) {
+        int32_t a = pick(0, count - 1), b = pick(0, count - 1);
+        if (k % 4 == 0)
+            b = std::min(count - 1, a + pick(0, 5000));
+        if (a > b)
+            std::swap(a, b);
+        input += std::to_string(a + 1) + ' ' + std::to_string(b + 1) + '\n';
+        int32_t furthest = -1;
+        bool repeats = false;
+        for (const auto& [p, q] : pairs) {
+            repeats = repeats || (a <= q && q <= b);
+            if (a <= p && q <= b)
+                furthest = std::max(furthest, p);
+        }
+        if (!repeats)
+            expected += A;
+        expected += furthest < 0 ? "OK\n" : std::to_string(values[static_cast<size_t>(furthest)]) + '\n';
+    }
+    input += "0 0\n";
+    expectAnswers(input, expected + '\n');
+}
+
 } // namespace

@@ -48,6 +48,7 @@ constexpr int32_t block = int32_t{1} << blockLevel;
 constexpr int32_t batch = 32;        // queries read ahead of their answers
 constexpr int32_t tableAhead = 16;    // slots whose table entries are fetched ahead
 constexpr int32_t cachedLevels = 16; // levels of fewer nodes than 2^this stay in cache
+constexpr int32_t topLevels = 12;    // top stands in for the climb over this many levels at the root
 constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
 
 } // namespace
@@ -358,6 +359,20 @@ int main()
             for (int32_t k = M - 1; k >= 1; --k)
                 maxTree[k] = max(maxTree[2 * k], maxTree[2 * k + 1]);
 
+            // top: a sparse table over the level of at most 2^topLevels
+            // nodes, so that a run of that level's nodes is read as two
+            // overlapping runs of 2^w nodes instead of climbing on. Row w
+            // holds at i the maximum of the 2^w nodes from that level's node
+            // i. With a tree smaller than a block, that level is the root.
+            const int32_t topLevel = M >= block ? std::max(blockLevel, mSize - topLevels) : mSize;
+            const int32_t topSize = M >> topLevel;
+            const int32_t rows = std::bit_width(static_cast<uint32_t>(topSize));
+            std::vector<int32_t> top(static_cast<size_t>(rows) * topSize);
+            std::copy(maxTree + topSize, maxTree + 2 * topSize, top.begin());
+            for (int32_t w = 1; w < rows; ++w)
+                for (int32_t i = 0; i + (1 << w) <= topSize; ++i)
+                    top[w * topSize + i] = max(top[(w - 1) * topSize + i], top[(w - 1) * topSize + i + (1 << (w - 1))]);
+
             // The queries, a batch at a time: reading a batch fetches the nodes
             // its ranges need, so that answering it seldom waits for memory. A
             // start below 1 counts as 1; an end below 1 gives a reversed range.
@@ -374,7 +389,8 @@ int main()
                         // those, climbing from the level of blocks. At each
                         // level that is the node just inside either end, when
                         // that end is its right or left half; masks stand in
-                        // for branches. A tree smaller than a block is climbed
+                        // for branches. What is left at the level of top is
+                        // read there. A tree smaller than a block is climbed
                         // from its slots.
                         uint32_t l = static_cast<uint32_t>(a + M), r = static_cast<uint32_t>(b + M) + 1;
                         if (M >= block) {
@@ -384,9 +400,16 @@ int main()
                             l = static_cast<uint32_t>(M / block + first + 1);
                             r = static_cast<uint32_t>(M / block + second);
                         }
-                        for (; l < r; l = (l + 1) >> 1, r >>= 1) {
+                        // Below the level of top, l and r lie past its last
+                        // node, 2 topSize - 1, unless the range is empty.
+                        for (; l < r && r > static_cast<uint32_t>(2 * topSize); l = (l + 1) >> 1, r >>= 1) {
                             m = max(m, tree[l] & -static_cast<int32_t>(l & 1));
                             m = max(m, tree[r - 1] & -static_cast<int32_t>(r & 1));
+                        }
+                        if (l < r) {
+                            const int32_t w = std::bit_width(r - l) - 1;
+                            const int32_t i = static_cast<int32_t>(l) - topSize, j = static_cast<int32_t>(r) - topSize;
+                            m = max(m, max(top[w * topSize + i], top[w * topSize + j - (1 << w)]));
                         }
                     } else if (a == 0) {
                         m = X[0]; // b is -1: no node splits the range
