@@ -15,7 +15,8 @@
 // occurrence); a range a..b holds a repeat exactly when the maximum m of X over
 // it exceeds a, and slot m - 1 is then the repeat's earlier occurrence. Level j
 // of maxTree holds the maxima of X over aligned blocks of 2^j slots, so each
-// query reads O(log M) nodes.
+// query reads O(log M) nodes; a sparse table over a level near the root reads
+// the widest part of a range in two.
 
 #include <algorithm>
 #include <array>
