@@ -49,6 +49,7 @@ constexpr int32_t block = int32_t{1} << blockLevel;
 constexpr int32_t batch = 32;        // queries read ahead of their answers
 constexpr int32_t tableAhead = 16;    // slots whose table entries are fetched ahead
 constexpr int32_t cachedLevels = 16; // levels of fewer nodes than 2^this stay in cache
+constexpr int32_t nearRows = 6;      // near reads runs of fewer than 2^this blocks
 constexpr int32_t topLevels = 12;    // top stands in for the climb over this many levels at the root
 constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
 
@@ -217,8 +218,10 @@ private:
     size_t n = 0;
 };
 
-// Asks for the cache line that holds *p, to be read soon.
-void fetch(const int32_t* p)
+// Asks for the cache line that holds *p, to be read soon. Always inline: the
+// compiler may take a call that only asks for lines as one without effect,
+// and drop it.
+[[gnu::always_inline]] inline void fetch(const int32_t* p)
 {
     __builtin_prefetch(p);
 }
@@ -247,6 +250,41 @@ int32_t blockMaxBase(const int32_t* p, int32_t lo, int32_t hi)
     return blockMaxOf(p, lo, hi);
 }
 #endif
+
+// Maxima of runs of nodes of one level of maxTree, for runs shorter than
+// 2^rows nodes: row w holds at i the maximum of the 2^w nodes from node i, so
+// that any such run is read as two overlapping runs of 2^w nodes.
+class Runs {
+public:
+    Runs(const int32_t* level, int32_t nodes, int32_t rows) : size(nodes), t(static_cast<size_t>(rows) * nodes)
+    {
+        std::copy(level, level + size, t.begin());
+        for (int32_t w = 1; w < rows; ++w)
+            for (int32_t i = 0; i + (1 << w) <= size; ++i)
+                t[at(w, i)] = max(t[at(w - 1, i)], t[at(w - 1, i + (1 << (w - 1)))]);
+    }
+
+    // The maximum of nodes i..j-1, for i < j.
+    int32_t over(int32_t i, int32_t j) const
+    {
+        const int32_t w = std::bit_width(static_cast<uint32_t>(j - i)) - 1;
+        return max(t[at(w, i)], t[at(w, j - (1 << w))]);
+    }
+
+    // Asks for the two entries that over(i, j) reads; inline like fetch().
+    [[gnu::always_inline]] void fetch(int32_t i, int32_t j) const
+    {
+        const int32_t w = std::bit_width(static_cast<uint32_t>(j - i)) - 1;
+        __builtin_prefetch(&t[at(w, i)]);
+        __builtin_prefetch(&t[at(w, j - (1 << w))]);
+    }
+
+private:
+    size_t at(int32_t w, int32_t i) const { return static_cast<size_t>(w) * static_cast<size_t>(size) + static_cast<size_t>(i); }
+
+    int32_t size;
+    std::vector<int32_t> t;
+};
 
 void report(const std::string& what)
 {
@@ -360,19 +398,17 @@ int main()
             for (int32_t k = M - 1; k >= 1; --k)
                 maxTree[k] = max(maxTree[2 * k], maxTree[2 * k + 1]);
 
-            // top: a sparse table over the level of at most 2^topLevels
-            // nodes, so that a run of that level's nodes is read as two
-            // overlapping runs of 2^w nodes instead of climbing on. Row w
-            // holds at i the maximum of the 2^w nodes from that level's node
-            // i. With a tree smaller than a block, that level is the root.
+            // Runs of nodes read in two steps instead of climbing: `near`
+            // over the level of blocks, for the blocks between the ends of a
+            // range that spans fewer than 2^nearRows of them, and `top` over
+            // the level of at most 2^topLevels nodes, where the climb of a
+            // wider range ends. With a tree smaller than a block, near is
+            // empty and top's level is the root.
+            const int32_t blocks = M >= block ? M / block : 0;
+            const Runs near(maxTree + blocks, blocks, std::min(nearRows, static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(blocks)))));
             const int32_t topLevel = M >= block ? std::max(blockLevel, mSize - topLevels) : mSize;
             const int32_t topSize = M >> topLevel;
-            const int32_t rows = std::bit_width(static_cast<uint32_t>(topSize));
-            std::vector<int32_t> top(static_cast<size_t>(rows) * topSize);
-            std::copy(maxTree + topSize, maxTree + 2 * topSize, top.begin());
-            for (int32_t w = 1; w < rows; ++w)
-                for (int32_t i = 0; i + (1 << w) <= topSize; ++i)
-                    top[w * topSize + i] = max(top[(w - 1) * topSize + i], top[(w - 1) * topSize + i + (1 << (w - 1))]);
+            const Runs top(maxTree + topSize, topSize, std::bit_width(static_cast<uint32_t>(topSize)));
 
             // The queries, a batch at a time: reading a batch fetches the nodes
             // its ranges need, so that answering it seldom waits for memory. A
@@ -398,8 +434,13 @@ int main()
                             const int32_t first = a / block, second = b / block;
                             m = max(blockMax(X + first * block, a - first * block, b - first * block),
                                     blockMax(X + second * block, a - second * block, b - second * block));
-                            l = static_cast<uint32_t>(M / block + first + 1);
-                            r = static_cast<uint32_t>(M / block + second);
+                            l = static_cast<uint32_t>(blocks + first + 1);
+                            r = static_cast<uint32_t>(blocks + second);
+                            if (const int32_t inner = second - first - 1; inner < 1 << nearRows) {
+                                if (inner > 0)
+                                    m = max(m, near.over(first + 1, second));
+                                l = r; // nothing is left to climb
+                            }
                         }
                         // Below the level of top, l and r lie past its last
                         // node, 2 topSize - 1, unless the range is empty.
@@ -407,11 +448,8 @@ int main()
                             m = max(m, tree[l] & -static_cast<int32_t>(l & 1));
                             m = max(m, tree[r - 1] & -static_cast<int32_t>(r & 1));
                         }
-                        if (l < r) {
-                            const int32_t w = std::bit_width(r - l) - 1;
-                            const int32_t i = static_cast<int32_t>(l) - topSize, j = static_cast<int32_t>(r) - topSize;
-                            m = max(m, max(top[w * topSize + i], top[w * topSize + j - (1 << w)]));
-                        }
+                        if (l < r)
+                            m = max(m, top.over(static_cast<int32_t>(l) - topSize, static_cast<int32_t>(r) - topSize));
                     } else if (a == 0) {
                         m = X[0]; // b is -1: no node splits the range
                     } else {
@@ -445,12 +483,16 @@ int main()
                         qa[k] = std::min(a, M - 1);
                         qb[k] = std::min(b, M - 1);
                         const int32_t ends[] = {qa[k], max(qb[k], 0)};
+                        const int32_t inner = ends[1] / block - ends[0] / block - 1;
                         for (const int32_t e : ends) {
                             for (int32_t i = 0; i < std::min(M, block); i += 16)
                                 fetch(&X[e / block * block + i]);
-                            for (int32_t j = blockLevel; j <= mSize - cachedLevels; ++j)
-                                fetch(&maxTree[(e + M) >> j]);
+                            if (inner >= 1 << nearRows)
+                                for (int32_t j = blockLevel; j <= mSize - cachedLevels; ++j)
+                                    fetch(&maxTree[(e + M) >> j]);
                         }
+                        if (inner > 0 && inner < 1 << nearRows)
+                            near.fetch(ends[0] / block + 1, ends[1] / block);
                     }
                 } catch (const InputError&) {
                     answer(k);
