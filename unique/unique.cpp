@@ -15,8 +15,9 @@
 // occurrence); a range a..b holds a repeat exactly when the maximum m of X over
 // it exceeds a, and slot m - 1 is then the repeat's earlier occurrence. Level j
 // of maxTree holds the maxima of X over aligned blocks of 2^j slots, so each
-// query reads O(log M) nodes; a sparse table over a level near the root reads
-// the widest part of a range in two.
+// query reads O(log M) nodes; sparse tables over the level of blocks, for
+// short ranges, and over a level near the root, for the widest part of long
+// ones, read what they cover in two.
 
 #include <algorithm>
 #include <array>
