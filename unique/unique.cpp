@@ -33,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #ifndef UNIQUE_MARKER
@@ -268,20 +269,27 @@ public:
     // The maximum of nodes i..j-1, for i < j.
     int32_t over(int32_t i, int32_t j) const
     {
-        const int32_t w = std::bit_width(static_cast<uint32_t>(j - i)) - 1;
-        return max(t[at(w, i)], t[at(w, j - (1 << w))]);
+        const auto [x, y] = halves(i, j);
+        return max(t[x], t[y]);
     }
 
     // Asks for the two entries that over(i, j) reads; inline like fetch().
     [[gnu::always_inline]] void fetch(int32_t i, int32_t j) const
     {
-        const int32_t w = std::bit_width(static_cast<uint32_t>(j - i)) - 1;
-        __builtin_prefetch(&t[at(w, i)]);
-        __builtin_prefetch(&t[at(w, j - (1 << w))]);
+        const auto [x, y] = halves(i, j);
+        __builtin_prefetch(&t[x]);
+        __builtin_prefetch(&t[y]);
     }
 
 private:
     size_t at(int32_t w, int32_t i) const { return static_cast<size_t>(w) * static_cast<size_t>(size) + static_cast<size_t>(i); }
+
+    // The entries of the two runs of 2^w nodes that cover nodes i..j-1.
+    [[gnu::always_inline]] std::pair<size_t, size_t> halves(int32_t i, int32_t j) const
+    {
+        const int32_t w = std::bit_width(static_cast<uint32_t>(j - i)) - 1;
+        return {at(w, i), at(w, j - (1 << w))};
+    }
 
     int32_t size;
     std::vector<int32_t> t;
