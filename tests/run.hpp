@@ -31,6 +31,7 @@ struct RunOptions {
     rlim_t cpuSeconds = 20;           // CPU time after which the program is killed
     unsigned wallSeconds = 0;         // wall-clock time after which it is killed, 0 for none
     rlim_t fileBytes = 0;             // largest file it may write, 0 for no limit; writes past it fail
+    std::vector<std::string> args{};  // the command line after the program's name
 };
 
 namespace detail {
@@ -62,6 +63,10 @@ inline Outcome run(const std::string& program, const std::string& input, RunOpti
         std::ofstream f(in, std::ios::binary);
         f << input;
     }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : options.args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
@@ -84,7 +89,7 @@ inline Outcome run(const std::string& program, const std::string& input, RunOpti
             rlimit as{options.memoryBytes, options.memoryBytes};
             setrlimit(RLIMIT_AS, &as);
         }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;

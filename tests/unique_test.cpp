@@ -169,6 +169,30 @@ TEST(Unique, CaseBeyondMemoryIsRefused)
 }
 #endif
 
+// Values crafted against the table of unique-seeded, whose hash takes one
+// known seed for every table it builds: values that all home in one small
+// part of the table, and values whose homes climb more slowly than the run of
+// entries they fill. Probed to the end, each costs 20 s of CPU time or more;
+// bounded, the run costs about what random values do (well under 0.5 s, also
+// with the sanitizers) and answers as unique does with a fresh seed.
+TEST(Unique, CraftedValuesCostLittle)
+{
+    for (const std::string kind : {"collide", "climb"}) {
+        SCOPED_TRACE(kind);
+        const Outcome input = run(MAKE_INPUT, "", {.args = {kind, "262144"}});
+        ASSERT_EQ(input.status, 0);
+        const Outcome seeded = run(UNIQUE_SEEDED, input.out, {.cpuSeconds = 10});
+        EXPECT_EQ(seeded.status, 0) << "128 + 24 is SIGXCPU";
+        const Outcome fresh = run(UNIQUE, input.out);
+        EXPECT_EQ(fresh.status, 0);
+        const auto [differs, same] = std::mismatch(seeded.out.begin(), seeded.out.end(), fresh.out.begin(), fresh.out.end());
+        EXPECT_TRUE(differs == seeded.out.end() && same == fresh.out.end())
+            << "the answers part at line " << std::count(seeded.out.begin(), differs, '\n') + 1;
+        EXPECT_GT(std::count(fresh.out.begin(), fresh.out.end(), 'K'), 100); // some OK, mostly values
+        EXPECT_LT(std::count(fresh.out.begin(), fresh.out.end(), 'K'), 200000);
+    }
+}
+
 // Answers straight from the definition, independent of the level tree.
 struct Case {
     int32_t count; // as announced; the values follow only when positive

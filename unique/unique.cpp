@@ -18,18 +18,26 @@
 // query reads O(log M) nodes; sparse tables over the level of blocks, for
 // short ranges, and over a level near the root, for the widest part of long
 // ones, read what they cover in two.
+//
+// X comes from a hash table whose hash is seeded afresh on every run. A build
+// of the table that probes past a budget linear in the case starts again with
+// a fresh seed, and after three such builds X comes from a radix sort of the
+// slots by value instead: no values, however chosen, make a case slow, and
+// the output never depends on the seed.
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,6 +62,9 @@ constexpr int32_t cachedLevels = 16; // levels of fewer nodes than 2^this stay i
 constexpr int32_t nearRows = 6;      // near reads runs of fewer than 2^this blocks
 constexpr int32_t topLevels = 12;    // top stands in for the climb over this many levels at the root
 constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
+constexpr int32_t tableTries = 3;    // tables built, each with a fresh seed, before X is sorted instead
+constexpr int64_t probesPerSlot = 8; // a table's probes past the home entries, per slot, at most,
+constexpr int64_t probesSlack = 1 << 12; // and this many more
 
 } // namespace
 
@@ -253,6 +264,63 @@ int32_t blockMaxBase(const int32_t* p, int32_t lo, int32_t hi)
 }
 #endif
 
+// The hash of the table `last`: simple tabulation. Each byte of a value picks
+// a random word from a table of its own, and the four words are XORed. The
+// family is 3-independent, and with linear probing it costs O(1) expected
+// probes per value for every set of values, arithmetic progressions included
+// (Patrascu and Thorup, "The power of simple tabulation hashing", 2012). The
+// tables, 4 KiB, stay in the first-level cache.
+class Tabulation {
+public:
+    explicit Tabulation(uint64_t seed)
+    {
+        std::mt19937_64 words(seed);
+        for (auto& row : t)
+            for (uint32_t& w : row)
+                w = static_cast<uint32_t>(words() >> 32);
+    }
+
+    uint32_t operator()(int32_t v) const
+    {
+        const auto x = static_cast<uint32_t>(v);
+        return t[0][x & 0xff] ^ t[1][x >> 8 & 0xff] ^ t[2][x >> 16 & 0xff] ^ t[3][x >> 24];
+    }
+
+private:
+    std::array<std::array<uint32_t, 256>, 4> t;
+};
+
+// Seeds for the hash: fresh on every run, so that no input is bad for every
+// run; from the clock where the system has no source of entropy. Built with
+// UNIQUE_SEED=s, every table takes the one known seed s instead, so that a
+// test can craft values that collide in every table the run builds.
+class Seeds {
+public:
+    uint64_t operator()()
+    {
+#ifdef UNIQUE_SEED
+        return UNIQUE_SEED;
+#else
+        return words();
+#endif
+    }
+
+private:
+    static uint64_t entropy()
+    {
+        try {
+            std::random_device device;
+            return uint64_t{device()} << 32 | device();
+        } catch (const std::exception&) {
+            return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+    }
+
+#ifndef UNIQUE_SEED
+    std::mt19937_64 words{entropy()};
+#endif
+};
+
 // Maxima of runs of nodes of one level of maxTree, for runs shorter than
 // 2^rows nodes: row w holds at i the maximum of the 2^w nodes from node i, so
 // that any such run is read as two overlapping runs of 2^w nodes.
@@ -310,6 +378,8 @@ int main()
 #else
     const auto blockMax = blockMaxBase;
 #endif
+    Seeds seeds;
+    Tabulation hash(seeds());
     Reader in;
     Writer out;
     int32_t M = 0;
@@ -360,47 +430,99 @@ int main()
             int32_t* const X = maxTree + M;
             const int32_t mSize = std::countr_zero(static_cast<uint32_t>(M));
 
-            // Level 0: X[i] is one plus the previous slot holding raw[i]. The
-            // open-addressed table `last` holds one plus the latest slot of
-            // each value seen so far, 0 in an unused entry. One plus a slot
-            // needs the low `idxBits` bits of an entry; the bits above them,
-            // short of the sign, hold a tag from the value's hash, so that
-            // most entries of other values are passed over without reading
-            // their slot's value.
+            // Level 0: X[i] is one plus the previous slot holding raw[i]. Each
+            // filler slot after the first follows another -1, so only the
+            // first `hashed` slots need looking up; the rest follow at once.
             {
+                const int32_t hashed = static_cast<int32_t>(std::min(static_cast<size_t>(M), values + 1));
                 int32_t* const last = maxTree - room;
-                std::fill(last, last + slots, 0);
+
+                // The open-addressed table `last`, probed linearly, holds one
+                // plus the latest slot of each value seen so far, 0 in an
+                // unused entry. One plus a slot needs the low `idxBits` bits of
+                // an entry; the bits above them, short of the sign, hold a tag
+                // from the value's hash, so that most entries of other values
+                // are passed over without reading their slot's value. A build
+                // gives up once its probes past the home entries exceed a
+                // budget that random values almost never reach, so that values
+                // crafted against a table cost little before the next.
                 const int32_t idxBits = std::bit_width(static_cast<uint32_t>(M));
                 const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
                 const uint32_t tagMask = (uint32_t{1} << (31 - idxBits)) - 1;
-                auto hash = [](int32_t v) {
-                    return static_cast<uint32_t>((static_cast<uint32_t>(v) * 0x9E3779B97F4A7C15u) >> 32);
-                };
-                auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * slots >> 32); };
-                auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
-                // Each filler slot after the first follows another -1, so
-                // the table is needed up to the first filler slot only.
-                const int32_t hashed = static_cast<int32_t>(std::min(static_cast<size_t>(M), values + 1));
-                for (int32_t i = 0; i < hashed; ++i) {
-                    // Fetch ahead the table entry of a later slot and, once
-                    // that is at hand, the slot it names, to compare values.
-                    if (i + 2 * tableAhead < hashed)
-                        fetch(&last[home(hash(raw[i + 2 * tableAhead]))]);
-                    if (i + tableAhead < hashed) {
-                        const uint32_t h = hash(raw[i + tableAhead]);
-                        if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
-                            fetch(&raw[(e & idxMask) - 1]);
+                auto viaTable = [&] {
+                    std::fill(last, last + slots, 0);
+                    auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * slots >> 32); };
+                    auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
+                    int64_t budget = probesPerSlot * hashed + probesSlack;
+                    // Each slot's hash is worked out once, when the slot is
+                    // `span` ahead, and kept in `hashes` until its turn.
+                    constexpr int32_t span = 2 * tableAhead;
+                    std::array<uint32_t, span> hashes;
+                    for (int32_t i = 0; i < std::min(hashed, span); ++i)
+                        hashes[static_cast<size_t>(i)] = hash(raw[i]);
+                    for (int32_t i = 0; i < hashed; ++i) {
+                        // Fetch ahead the table entry of a later slot and, once
+                        // that is at hand, the slot it names, to compare values.
+                        uint32_t& slotHash = hashes[static_cast<size_t>(i % span)];
+                        const uint32_t hv = slotHash;
+                        if (i + span < hashed) {
+                            slotHash = hash(raw[i + span]);
+                            fetch(&last[home(slotHash)]);
+                        }
+                        if (i + tableAhead < hashed) {
+                            const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % span)];
+                            if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
+                                fetch(&raw[(e & idxMask) - 1]);
+                        }
+                        const int32_t v = raw[i];
+                        const int32_t t = tag(hv);
+                        size_t h = home(hv);
+                        int32_t e = 0;
+                        while ((e = last[h]) != 0 && ((e & ~idxMask) != t || raw[(e & idxMask) - 1] != v)) {
+                            if (--budget < 0)
+                                return false;
+                            h = h + 1 == slots ? 0 : h + 1;
+                        }
+                        X[i] = e & idxMask;
+                        last[h] = t | (i + 1);
                     }
-                    const int32_t v = raw[i];
-                    const uint32_t hv = hash(v);
-                    const int32_t t = tag(hv);
-                    size_t h = home(hv);
-                    int32_t e = 0;
-                    while ((e = last[h]) != 0 && ((e & ~idxMask) != t || raw[(e & idxMask) - 1] != v))
-                        h = h + 1 == slots ? 0 : h + 1;
-                    X[i] = e & idxMask;
-                    last[h] = t | (i + 1);
+                    return true;
+                };
+
+                // Whatever the values: the slots in the order of their values
+                // by a stable radix sort on the values' four bytes, from slot
+                // order, so that equal values stand in slot order and each
+                // slot follows the one before it. The table's room holds the
+                // slots, X's own the sort's other half, and 4 passes end where
+                // they began. O(hashed) time.
+                auto viaSort = [&] {
+                    int32_t* s = last;
+                    int32_t* t = X;
+                    std::array<std::array<int32_t, 257>, 4> starts{};
+                    for (int32_t i = 0; i < hashed; ++i)
+                        for (size_t d = 0; d < 4; ++d)
+                            ++starts[d][(static_cast<uint32_t>(raw[i]) >> (8 * d) & 0xff) + 1];
+                    std::iota(s, s + hashed, 0);
+                    for (size_t d = 0; d < 4; ++d) {
+                        std::partial_sum(starts[d].begin(), starts[d].end(), starts[d].begin());
+                        for (int32_t k = 0; k < hashed; ++k)
+                            t[starts[d][static_cast<uint32_t>(raw[s[k]]) >> (8 * d) & 0xff]++] = s[k];
+                        std::swap(s, t);
+                    }
+                    for (int32_t k = 0; k < hashed; ++k)
+                        X[s[k]] = k > 0 && raw[s[k - 1]] == raw[s[k]] ? s[k - 1] + 1 : 0;
+                };
+
+                // A table that gives up is built again with a fresh seed,
+                // which serves the later cases too; after tableTries tables
+                // the slots are sorted.
+                bool built = viaTable();
+                for (int32_t k = 1; k < tableTries && !built; ++k) {
+                    hash = Tabulation(seeds());
+                    built = viaTable();
                 }
+                if (!built)
+                    viaSort();
                 std::iota(X + hashed, X + M, hashed);
             }
             // Level j: maxima of pairs of level j - 1.
