@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -31,7 +32,13 @@
 namespace {
 
 constexpr const char* progname = "unique-gen";
+constexpr const char* help =
+    "Reads one header \"V Q\" from standard input and writes one random case\n"
+    "for unique: the header, V values from 0 to 2^30, Q ranges \"a b\" with\n"
+    "1 <= a <= b <= V, then an empty line and the closing \"0 0\".\n"
+    "Options: --help, --version. Manual: man unique-gen\n";
 constexpr uint32_t valueModulus = (uint32_t{1} << 30) + 1; // values 0 to 2^30
+constexpr size_t quotedBytes = 32;                          // of a token quoted in a message
 
 // std::mt19937 on a 32-bit word: the same sequence, in a fraction of the time,
 // as the word of std::mt19937 is 64 bits wide here.
@@ -45,6 +52,31 @@ std::string at(int64_t line, const std::string& what)
     return "line " + std::to_string(line) + ": " + what;
 }
 
+// A token refused by a message: in double quotes, with the bytes that are not
+// printable ASCII, the quote and the backslash escaped, and cut short after
+// quotedBytes bytes.
+std::string quoted(std::string_view token)
+{
+    std::string q = "\"";
+    for (const char c : token.substr(0, quotedBytes)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else if (u >= 0x20 && u < 0x7f) {
+            q += c;
+        } else {
+            q += "\\x";
+            q += "0123456789abcdef"[u >> 4];
+            q += "0123456789abcdef"[u & 0xf];
+        }
+    }
+    q += '"';
+    if (token.size() > quotedBytes)
+        q += "...";
+    return q;
+}
+
 // Whitespace-separated decimal integers from standard input, each with an
 // optional sign, in the signed 32-bit range. Standard input is unbuffered, so
 // nothing is taken from it beyond the character that ends the last number.
@@ -53,7 +85,8 @@ public:
     Reader() { std::setvbuf(stdin, nullptr, _IONBF, 0); }
 
     // One number and the character that ends it, which must be whitespace or
-    // the end of the input.
+    // the end of the input. The bytes of a refused token are kept for its
+    // message, up to one more than it quotes.
     int32_t number()
     {
         int c = next();
@@ -64,23 +97,32 @@ public:
         if (c == EOF) // named by the line that holds the last byte
             throw std::runtime_error(at(newlineLast && line > 1 ? line - 1 : line,
                                         "input ended before the header's two counts"));
+        std::string token;
+        const auto take = [&] {
+            if (token.size() <= quotedBytes)
+                token += static_cast<char>(c);
+            c = next();
+        };
         bool negative = false;
         if (c == '+' || c == '-') {
             negative = c == '-';
-            c = next();
+            take();
         }
         int64_t n = 0;
         bool digits = false;
-        for (; c >= '0' && c <= '9'; c = next()) {
+        for (; c >= '0' && c <= '9'; take()) {
             n = std::min<int64_t>(n * 10 + (c - '0'), limit);
             digits = true;
         }
-        if (!digits || !(c == EOF || isSpace(c)))
-            throw std::runtime_error(at(line, "not a decimal integer"));
+        if (!digits || !(c == EOF || isSpace(c))) {
+            while (c != EOF && !isSpace(c) && token.size() <= quotedBytes)
+                take();
+            throw std::runtime_error(at(line, "not a decimal integer: " + quoted(token)));
+        }
         if (negative)
             n = -n;
         if (n < INT32_MIN || n > INT32_MAX)
-            throw std::runtime_error(at(line, "number out of the signed 32-bit range"));
+            throw std::runtime_error(at(line, "number out of the signed 32-bit range: " + quoted(token)));
         numberLine = line;
         newlineLast = c == '\n';
         line += newlineLast;
@@ -164,10 +206,33 @@ private:
     char* p = buf.data();
 };
 
+// The command line: nothing, or --help or --version alone. Returns the exit
+// status when the run ends with it.
+std::optional<int> commandLine(int argc, char** argv)
+{
+    if (argc < 2)
+        return std::nullopt;
+    const std::string_view arg = argv[1];
+    if (argc > 2 || (arg != "--help" && arg != "--version")) {
+        std::fprintf(stderr, "usage: %s < input\n", progname);
+        return 1;
+    }
+    if (arg == "--help")
+        std::printf("usage: %s < input\n%s", progname, help);
+    else
+        std::printf("%s (unique-kit) %s\n", progname, KIT_VERSION);
+    if (std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "%s: standard output: %s\n", progname, std::strerror(errno));
+    return 1;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = commandLine(argc, argv))
+        return *status;
     try {
         // Seed once, with the wall clock in whole seconds.
         Generator draw(static_cast<uint32_t>(std::time(nullptr)));

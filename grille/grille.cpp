@@ -8,17 +8,20 @@
 // announced by the turn line "0 -> 1" or "1 -> 0". A only ever holds 0 bytes,
 // so the output depends on the sides alone: a side d of 1 to 1000 writes
 // 4 * d * (d + 1) + 28 bytes, a side of 0 or less only the four turn lines.
-// The case of side 0 is printed too and ends the run.
+// The case of side 0 is printed too and ends the run: nothing after its line
+// end is read, and a seekable input is left just past it.
 //
 // The reads follow the C library's "%d" and "%[^\n]" conversions:
 // - The side skips white space, empty lines included, and takes an optional
 //   sign and the digits after it; exactly one character after it is dropped,
 //   normally its line end, so anything else on that line is the first row.
+//   A CR and the LF after it count as one character there.
 //   Without a digit the read fails: a sign stays consumed, the character that
 //   stopped the read is the one dropped, and the case runs with the previous
 //   side (-1 before any).
 // - A row takes every character up to the next line end into buf with a
-//   terminating 0, and the line end is dropped. An empty line fails that read
+//   terminating 0, and the line end is dropped; a CR just before the line
+//   end belongs to the line end, so that CRLF input reads as LF input. An empty line fails that read
 //   and leaves buf as it was, so it repeats the last non-empty row; the bytes of
 //   buf past a short row's terminator are what longer rows left there. At the
 //   end of input a row read leaves buf as it was too.
@@ -27,6 +30,9 @@
 // earlier output: the end of input where a side is due, a side over 1000, a
 // number out of the signed 32-bit range, a row of more than 1000 characters.
 // A failed write to standard output also ends the run with status 1.
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +45,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 bool holes[1001][1001];
 char text[1000][1000];
@@ -49,8 +56,14 @@ int32_t d = -1;
 namespace {
 
 constexpr const char* progname = "grille";
+constexpr const char* help =
+    "Reads cases from standard input, each a side d, d grille rows and d text\n"
+    "rows, up to the side 0. Writes for each case its working matrix four times,\n"
+    "d lines of d bytes 0x00, each print followed by a quarter turn and its turn\n"
+    "line \"0 -> 1\" or \"1 -> 0\". Options: --help, --version. Manual: man grille\n";
 constexpr int32_t maxSide = 1000;
 constexpr size_t maxRow = sizeof buf - 1;
+constexpr size_t quotedBytes = 32; // of a number quoted in a message
 
 struct InputError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -64,111 +77,6 @@ std::string at(int64_t line, const std::string& what)
 {
     return "line " + std::to_string(line) + ": " + what;
 }
-
-// Standard input, read in blocks. Counts lines for messages.
-class Reader {
-public:
-    // "%d": white space skipped, then an optional sign and decimal digits.
-    // Without a digit there is no number; a sign stays consumed, the character
-    // after it does not.
-    std::optional<int32_t> number()
-    {
-        int c = peek();
-        for (; c != EOF && isSpace(c); c = advance()) {
-        }
-        const bool negative = c == '-';
-        if (c == '+' || c == '-')
-            c = advance();
-        if (c == EOF)
-            throw InputError(at(lastLine(), "input ended before the closing side 0"));
-        int64_t n = 0;
-        bool digits = false;
-        for (; c >= '0' && c <= '9'; c = advance()) {
-            n = std::min<int64_t>(n * 10 + (c - '0'), limit);
-            digits = true;
-        }
-        if (!digits)
-            return std::nullopt;
-        if (negative)
-            n = -n;
-        if (n < INT32_MIN || n > INT32_MAX)
-            throw InputError(at(line, "number out of the signed 32-bit range"));
-        return static_cast<int32_t>(n);
-    }
-
-    // "%[^\n]" into buf: the characters up to the next line end, at least
-    // one, then a terminating 0. An empty line or the end of input leaves buf
-    // as it was. The line end is left unread.
-    void row()
-    {
-        size_t n = 0;
-        while (peek() != EOF) {
-            const size_t left = static_cast<size_t>(end - p);
-            const char* newline = static_cast<const char*>(std::memchr(p, '\n', left));
-            const char* stop = newline ? newline : end;
-            const size_t k = static_cast<size_t>(stop - p);
-            if (n + k > maxRow)
-                throw InputError(at(line, "a row of more than " + std::to_string(maxRow) + " characters"));
-            std::memcpy(buf + n, p, k);
-            n += k;
-            p = stop;
-            if (newline)
-                break;
-        }
-        if (n > 0)
-            buf[n] = 0;
-    }
-
-    // One character read and dropped, if there is one.
-    void drop()
-    {
-        if (peek() != EOF)
-            advance();
-    }
-
-    // The line of the character read next.
-    int64_t lineNumber() const { return line; }
-
-private:
-    static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
-
-    static bool isSpace(int c)
-    {
-        return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-    }
-
-    int peek()
-    {
-        if (p == end) {
-            const size_t n = std::fread(block.data(), 1, block.size(), stdin);
-            if (n == 0 && std::ferror(stdin))
-                throw InputError(std::string("standard input: ") + std::strerror(errno));
-            if (n == 0)
-                return EOF;
-            p = block.data();
-            end = p + n;
-            endsLine = end[-1] == '\n';
-        }
-        return static_cast<unsigned char>(*p);
-    }
-
-    // Consumes the character at p and returns the one after it.
-    int advance()
-    {
-        if (*p++ == '\n')
-            ++line;
-        return peek();
-    }
-
-    // At the end of input: the line that holds the last byte.
-    int64_t lastLine() const { return endsLine && line > 1 ? line - 1 : line; }
-
-    std::array<char, 1 << 16> block;
-    const char* p = block.data();
-    const char* end = block.data();
-    int64_t line = 1;
-    bool endsLine = false; // the last byte read so far is a line end
-};
 
 // Buffered standard output; a failed write throws OutputError.
 class Writer {
@@ -218,9 +126,176 @@ private:
 
 Writer out;
 
+// A number refused by a message: in double quotes, cut short after
+// quotedBytes bytes.
+std::string quoted(const std::string& number)
+{
+    return '"' + number.substr(0, quotedBytes) + '"' + (number.size() > quotedBytes ? "..." : "");
+}
+
+// Standard input, read as it comes, in blocks of what is there. Counts lines
+// for messages. Before a read that would wait for input, the output written
+// so far is flushed, so that nothing owed for the input read is held back.
+class Reader {
+public:
+    // "%d": white space skipped, then an optional sign and decimal digits.
+    // Without a digit there is no number; a sign stays consumed, the character
+    // after it does not.
+    std::optional<int32_t> number()
+    {
+        int c = peek();
+        for (; c != EOF && isSpace(c); c = advance()) {
+        }
+        const bool negative = c == '-';
+        std::string text; // for a message, up to one more byte than it quotes
+        if (c == '+' || c == '-') {
+            text += static_cast<char>(c);
+            c = advance();
+        }
+        if (c == EOF)
+            throw InputError(at(lastLine(), "input ended before the closing side 0"));
+        int64_t n = 0;
+        bool digits = false;
+        for (; c >= '0' && c <= '9'; c = advance()) {
+            n = std::min<int64_t>(n * 10 + (c - '0'), limit);
+            digits = true;
+            if (text.size() <= quotedBytes)
+                text += static_cast<char>(c);
+        }
+        if (!digits)
+            return std::nullopt;
+        if (negative)
+            n = -n;
+        if (n < INT32_MIN || n > INT32_MAX)
+            throw InputError(at(line, "number out of the signed 32-bit range: " + quoted(text)));
+        return static_cast<int32_t>(n);
+    }
+
+    // "%[^\n]" into buf: the characters up to the next line end, at least
+    // one, then a terminating 0; a CR just before the line end belongs to
+    // the line end. An empty line or the end of input leaves buf as it was.
+    // The line end is left unread.
+    void row()
+    {
+        const char first = buf[0]; // put back when the row is a lone CR
+        size_t n = 0;
+        bool newline = false;
+        while (!newline && peek() != EOF) {
+            const char* stop = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            newline = stop != nullptr;
+            if (!newline)
+                stop = end;
+            const size_t k = static_cast<size_t>(stop - p);
+            if (n + k > maxRow + 1) // room for a CR at the end
+                throw InputError(at(line, "a row of more than " + std::to_string(maxRow) + " characters"));
+            std::memcpy(buf + n, p, k);
+            n += k;
+            p = stop;
+        }
+        if (newline && n > 0 && buf[n - 1] == '\r')
+            buf[--n] = first;
+        if (n > maxRow)
+            throw InputError(at(line, "a row of more than " + std::to_string(maxRow) + " characters"));
+        if (n > 0)
+            buf[n] = 0;
+    }
+
+    // One character read and dropped, if there is one, and the LF after it
+    // when it is a CR: the line end of a side or a row.
+    void drop()
+    {
+        if (const int c = peek(); c != EOF) {
+            advance(false);
+            if (c == '\r' && peek() == '\n')
+                advance(false);
+        }
+    }
+
+    // A seekable input is left just past the last byte used, so that
+    // whatever follows is there for the next reader.
+    void leave()
+    {
+        if (end > p)
+            lseek(0, -(end - p), SEEK_CUR); // fails harmlessly on a pipe or a terminal
+    }
+
+    // The line of the character read next.
+    int64_t lineNumber() const { return line; }
+
+private:
+    static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
+
+    static bool isSpace(int c)
+    {
+        return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    }
+
+    int peek()
+    {
+        if (p == end && !ended) {
+            pollfd f{0, POLLIN, 0};
+            if (poll(&f, 1, 0) == 0) // nothing there yet; an error is left to the read
+                out.flush();
+            ssize_t n = 0;
+            while ((n = read(0, block.data(), block.size())) < 0 && errno == EINTR) {
+            }
+            if (n < 0)
+                throw InputError(std::string("standard input: ") + std::strerror(errno));
+            ended = n == 0;
+            p = block.data();
+            end = p + n;
+            if (n > 0)
+                endsLine = end[-1] == '\n';
+        }
+        return p == end ? EOF : static_cast<unsigned char>(*p);
+    }
+
+    // Consumes the character at p and returns the one after it, or nothing
+    // when `next` is false: the line end of the closing side is the last byte
+    // read.
+    int advance(bool next = true)
+    {
+        if (*p++ == '\n')
+            ++line;
+        return next ? peek() : 0;
+    }
+
+    // At the end of input: the line that holds the last byte.
+    int64_t lastLine() const { return endsLine && line > 1 ? line - 1 : line; }
+
+    std::array<char, 1 << 16> block;
+    const char* p = block.data();
+    const char* end = block.data();
+    bool ended = false;
+    int64_t line = 1;
+    bool endsLine = false; // the last byte read so far is a line end
+};
+
+
 void report(const std::string& what)
 {
     std::fprintf(stderr, "%s: %s\n", progname, what.c_str());
+}
+
+// The command line: nothing, or --help or --version alone. Returns the exit
+// status when the run ends with it.
+std::optional<int> commandLine(int argc, char** argv)
+{
+    if (argc < 2)
+        return std::nullopt;
+    const std::string_view arg = argv[1];
+    if (argc > 2 || (arg != "--help" && arg != "--version")) {
+        std::fprintf(stderr, "usage: %s < input\n", progname);
+        return 1;
+    }
+    if (arg == "--help")
+        std::printf("usage: %s < input\n%s", progname, help);
+    else
+        std::printf("%s (unique-kit) %s\n", progname, KIT_VERSION);
+    if (std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "%s: standard output: %s\n", progname, std::strerror(errno));
+    return 1;
 }
 
 } // namespace
@@ -263,8 +338,10 @@ void rotate(int32_t& cur)
     cur = oth;
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = commandLine(argc, argv))
+        return *status;
     Reader in;
     std::string failure;
     try {
@@ -308,6 +385,7 @@ int main()
             if (d == 0)
                 break;
         }
+        in.leave();
         out.flush();
         return 0;
     } catch (const InputError& e) {

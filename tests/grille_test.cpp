@@ -104,7 +104,8 @@ const std::vector<Example> examples = {
     // the first grille row.
     {"text after the side is the first row", "1 x\n3\n0\n", {1, 0}},
     {"an empty rest is an empty row", "1x\n2\n0\n", {1, 0}},
-    {"carriage return is the dropped character", "1\r\nx\r\n0\r\n", {1, 0}},
+    {"CRLF line ends", "1\r\nx\r\ny\r\n0\r\n", {1, 0}},
+    {"a lone CR is a row's own byte", "2\nab\r\rcd\r\n\ref\ngh\nij\n0\n", {2, 0}},
     {"rest of the side line of 1000 characters", "1 " + line(1000, '0') + "a\n0\n", {1, 0}},
     {"negative side reads no rows", "-3\n2\na\nb\nc\nd\n0\n", {-3, 2, 0}},
     {"most negative side", "-2147483648\n0\n", {-2147483648, 0}},
@@ -155,9 +156,10 @@ const std::vector<Failure> failures = {
     {"end after a sign", "1\na\nb\n\n-", {1}, "line 5: " + ended},
     {"side 1001", "1\na\nb\n1001\n", {1}, "line 4: a side of 1001 " + overLimit},
     {"side at the 32-bit top", "2147483647\n", {}, "line 1: a side of 2147483647 " + overLimit},
-    {"just past the top", "1\na\nb\n\n 2147483648\n0\n", {1}, "line 5: " + outOfRange},
-    {"just past the bottom", "-2147483649\n0\n", {}, "line 1: " + outOfRange},
-    {"far past the top", "+000099999999999999999999\n", {}, "line 1: " + outOfRange},
+    {"just past the top", "1\na\nb\n\n 2147483648\n0\n", {1}, "line 5: " + outOfRange + ": \"2147483648\""},
+    {"just past the bottom", "-2147483649\n0\n", {}, "line 1: " + outOfRange + ": \"-2147483649\""},
+    {"far past the top", "+000099999999999999999999x\n", {}, "line 1: " + outOfRange + ": \"+000099999999999999999999\""},
+    {"a long number cut short", std::string(40, '9') + "\n", {}, "line 1: " + outOfRange + ": \"" + std::string(32, '9') + "\"..."},
     {"grille row of 1001 characters", "1\n" + line(1001, '0') + "a\n0\n", {}, "line 2: " + longRow},
     {"text row of 1001 characters", "2\nab\ncd\nef\n" + line(1001, 'x') + "0\n", {}, "line 5: " + longRow},
     {"long row at the end of input", "1\na\n" + std::string(1001, 'b'), {}, "line 3: " + longRow},
@@ -172,6 +174,28 @@ TEST(Grille, BadInputStopsWithMessage)
         EXPECT_TRUE(isPrinted(r.out, f.sides));
         EXPECT_EQ(r.err, "grille: " + f.message + "\n");
         EXPECT_EQ(r.status, 1);
+    }
+}
+
+// A CR just before a line end belongs to the line end: every example and
+// every failure without a CR of its own reads the same with CRLF line ends.
+TEST(Grille, CrlfReadsAsLf)
+{
+    std::vector<std::string> inputs;
+    for (const Example& e : examples)
+        inputs.push_back(e.input);
+    for (const Failure& f : failures)
+        inputs.push_back(f.input);
+    std::erase_if(inputs, [](const std::string& input) { return input.find('\r') != std::string::npos; });
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input.substr(0, 40));
+        std::string crlf;
+        for (const char c : input)
+            crlf += c == '\n' ? "\r\n" : std::string(1, c);
+        const Outcome lf = run(GRILLE, input), cr = run(GRILLE, crlf);
+        EXPECT_TRUE(cr.out == lf.out) << cr.out.size() << " bytes, with LF " << lf.out.size();
+        EXPECT_EQ(cr.err, lf.err);
+        EXPECT_EQ(cr.status, lf.status);
     }
 }
 

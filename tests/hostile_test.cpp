@@ -471,7 +471,7 @@ TEST(Hostile, FullDeviceMidRun)
         {UNIQUE_QUIET, queries + "0 0\n", "unique-quiet" + nospace},
         {UNIQUE, queries, "unique" + nospace}, // the write fails before the end of input is met
         {UNIQUE, "1 1\n5\n1 1\n", "unique" + nospace + "unique: line 3: input ended before the closing \"0 0\" line\n"},
-        {UNIQUE_QUIET, "2 1\n1 2\n1 x\n", "unique-quiet: line 3: not a decimal integer\n"}, // nothing to write
+        {UNIQUE_QUIET, "2 1\n1 2\n1 x\n", "unique-quiet: line 3: not a decimal integer: \"x\"\n"}, // nothing to write
         {GRILLE, largest, "grille" + nospace},
         {GRILLE, "1000\n", "grille" + nospace},
     };

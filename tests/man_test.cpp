@@ -34,6 +34,7 @@ const std::map<std::string, std::string> placeholders = {
     {"V", "-?[0-9]+"},      // a count of values
     {"D", "-?[0-9]+"},      // a side
     {"reason", "[^\n]+"},   // the system's description of an error
+    {"token", R"("([ !#-\[\]-~]|\\["\\]|\\x[0-9a-f]{2}){1,32}"(\.\.\.)?)"}, // a refused token, quoted
 };
 
 // The roff escapes that messages use, and the characters they print.
@@ -156,10 +157,15 @@ std::vector<Listed> listedMessages(const std::string& program)
                 pattern += "(" + p->second + ")";
             }
         }
+        // The usage line is the one message without the program's name in
+        // front; it is listed as "usage".
         const std::string prefix = program + ": ";
-        if (!text.starts_with(prefix))
+        if (text == "usage: " + program + " < input")
+            listed.push_back({"usage", std::regex(pattern)});
+        else if (text.starts_with(prefix))
+            listed.push_back({text.substr(prefix.size()), std::regex(pattern)});
+        else
             throw std::runtime_error(program + ".1: a message without the program's name: " + text);
-        listed.push_back({text.substr(prefix.size()), std::regex(pattern)});
     }
     return listed;
 }
@@ -206,19 +212,21 @@ std::string valuesOfZero(int count)
 
 const std::vector<Trigger> solverTriggers = {
     {"line {N}: input ended before the closing \"0 0\" line", "3 1\n1 2"},
-    {"line {N}: not a decimal integer", "2 1\n4 x\n1 2\n0 0\n"},
-    {"line {N}: number out of the signed 32-bit range", "1 1\n2147483648\n1 1\n0 0\n"},
+    {"line {N}: not a decimal integer: {token}", "2 1\n4 x\n1 2\n0 0\n"},
+    {"line {N}: number out of the signed 32-bit range: {token}", "1 1\n2147483648\n1 1\n0 0\n"},
     {"line {N}: a case of {M} values is over the limit of 1073741824", "1073741825 1\n"},
     {"line {N}: not enough memory for the case that starts here", valuesOfZero(3000000), {.memoryBytes = 32 << 20}},
+    {"usage", "", {.args = {"input.txt"}}},
     {"standard input: {reason}", "", {.stdinPath = "/"}},
     {"standard output: {reason}", "1 1\n5\n1 1\n0 0\n", {.stdoutPath = "/dev/full"}},
 };
 
 const std::vector<Trigger> generatorTriggers = {
     {"line {N}: input ended before the header's two counts", "5\n"},
-    {"line {N}: not a decimal integer", "5 x\n"},
-    {"line {N}: number out of the signed 32-bit range", "2147483648 1\n"},
+    {"line {N}: not a decimal integer: {token}", "5 x\n"},
+    {"line {N}: number out of the signed 32-bit range: {token}", "2147483648 1\n"},
     {"line {N}: {Q} queries need at least one value, not {V}", "0 3\n"},
+    {"usage", "", {.args = {"input.txt"}}},
     {"standard input: {reason}", "", {.stdinPath = "/"}},
     {"standard output: {reason}", "3 2\n", {.stdoutPath = "/dev/full"}},
 };
@@ -226,8 +234,9 @@ const std::vector<Trigger> generatorTriggers = {
 const std::vector<Trigger> grilleTriggers = {
     {"line {N}: input ended before the closing side 0", "1\na\nb\n"},
     {"line {N}: a side of {D} is over the limit of 1000", "1001\n"},
-    {"line {N}: number out of the signed 32-bit range", "2147483648\n"},
+    {"line {N}: number out of the signed 32-bit range: {token}", "2147483648\n"},
     {"line {N}: a row of more than 1000 characters", "1\n" + std::string(1001, '0') + "\nx\n0\n"},
+    {"usage", "", {.args = {"input.txt"}}},
     {"standard input: {reason}", "", {.stdinPath = "/"}},
     {"standard output: {reason}", "0\n", {.stdoutPath = "/dev/full"}},
 };

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct Outcome {
@@ -114,3 +117,114 @@ inline std::vector<std::string_view> lines(std::string_view s)
         result.push_back(s.substr(0, end));
     return result;
 }
+
+// A program run as a coprocess: its standard input and output are pipes that
+// the test writes and reads as it goes, so that it can see what the program
+// writes before it sends more, and whether the program ends by itself while
+// its input stays open. Standard error is captured as by run().
+class Session {
+public:
+    explicit Session(const std::string& program, std::vector<std::string> args = {})
+        : errPath(detail::tempPath("err"))
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            throw std::runtime_error("pipe failed");
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid = fork();
+        if (pid < 0)
+            throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            const int e = open(errPath.c_str(), O_WRONLY | O_TRUNC);
+            if (e < 0 || dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(e, 2) < 0)
+                _exit(126);
+            for (const int fd : {in[0], in[1], out[0], out[1], e})
+                close(fd);
+            rlimit cpu{20, 20};
+            setrlimit(RLIMIT_CPU, &cpu);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        input = in[1];
+        output = out[0];
+        signal(SIGPIPE, SIG_IGN); // a program that has ended makes send() fail, not the test
+    }
+
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    ~Session()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        closeInput();
+        close(output);
+        std::remove(errPath.c_str());
+    }
+
+    void send(std::string_view s)
+    {
+        if (write(input, s.data(), s.size()) != static_cast<ssize_t>(s.size()))
+            throw std::runtime_error("input not written");
+    }
+
+    void closeInput()
+    {
+        if (input >= 0)
+            close(input);
+        input = -1;
+    }
+
+    // Reads standard output until it has `bytes` bytes in all, it ends, or
+    // `seconds` pass; returns all read so far.
+    const std::string& read(size_t bytes, int seconds = 10)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (written.size() < bytes && !ended) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd f{output, POLLIN, 0};
+            if (left.count() <= 0 || poll(&f, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char chunk[1 << 16];
+            const ssize_t n = ::read(output, chunk, sizeof chunk);
+            ended = n <= 0;
+            if (n > 0)
+                written.append(chunk, static_cast<size_t>(n));
+        }
+        return written;
+    }
+
+    // Waits up to `seconds` for the program to end, with its input still
+    // open, and reads what it wrote. The exit status, 128 + the signal's
+    // number, or -1 when it is still running; it is then killed.
+    int wait(int seconds = 10)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (done != pid)
+            return -1;
+        pid = -1;
+        read(SIZE_MAX, 1);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string err() const { return detail::slurp(errPath); }
+
+private:
+    std::string errPath;
+    pid_t pid = -1;
+    int input = -1, output = -1;
+    std::string written; // standard output so far
+    bool ended = false;
+};

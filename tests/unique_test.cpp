@@ -103,17 +103,21 @@ const std::vector<Failure> failures = {
     {"end after a complete case", "3 1\n1 2 1\n1 3\n", "1\n\n", "line 3: input ended before"},
     {"end among the queries", "3 3\n1 2 1\n1 3\n2", "1\n", "line 4: input ended before"},
     {"end among the values", "3 1\n1 2", "", "line 2: input ended before"},
-    {"a word", "3 1\n1 x 1\n1 3\n0 0\n", "", "line 2: not a decimal integer"},
-    {"a fraction", "2 2\n1 2\n1 1\n1 2.5\n0 0\n", A + "OK\n", "line 4: not a decimal integer"},
-    {"digits then text", "2 1\n1 2x\n", "", "line 2: not a decimal integer"},
-    {"hexadecimal", "0x10 1\n", "", "line 1: not a decimal integer"},
-    {"lone sign", "1 1\n5\n1 -\n", "", "line 3: not a decimal integer"},
-    {"two signs", "1 1\n+-5\n", "", "line 2: not a decimal integer"},
-    {"NUL byte", std::string("1 1\n\0\n", 6), "", "line 2: not a decimal integer"},
-    {"non-ASCII", "1 1\n\xc3\xa9\n", "", "line 2: not a decimal integer"},
-    {"just past the top", "1 1\n2147483648\n1 1\n0 0\n", "", "line 2: number out of the signed 32-bit range"},
-    {"just past the bottom", "1 1\n-2147483649\n", "", "line 2: number out of the signed 32-bit range"},
-    {"far past the top", "1 99999999999999999999999999\n", "", "line 1: number out of the signed 32-bit range"},
+    {"a word", "3 1\n1 x 1\n1 3\n0 0\n", "", "line 2: not a decimal integer: \"x\""},
+    {"a fraction", "2 2\n1 2\n1 1\n1 2.5\n0 0\n", A + "OK\n", "line 4: not a decimal integer: \"2.5\""},
+    {"digits then text", "2 1\n1 2x\n", "", "line 2: not a decimal integer: \"2x\""},
+    {"hexadecimal", "0x10 1\n", "", "line 1: not a decimal integer: \"0x10\""},
+    {"lone sign", "1 1\n5\n1 -\n", "", "line 3: not a decimal integer: \"-\""},
+    {"two signs", "1 1\n+-5\n", "", "line 2: not a decimal integer: \"+-5\""},
+    {"NUL byte", std::string("1 1\n\0\n", 6), "", "line 2: not a decimal integer: \"\\x00\""},
+    {"non-ASCII", "1 1\n\xc3\xa9\n", "", "line 2: not a decimal integer: \"\\xc3\\xa9\""},
+    {"byte-order mark", "\xef\xbb\xbf" "5 1\n", "", "line 1: not a decimal integer: \"\\xef\\xbb\\xbf5\""},
+    {"quote and backslash escaped", "1 1\n7\"\\\n", "", "line 2: not a decimal integer: \"7\\\"\\\\\""},
+    {"long token cut short", "1 1\n" + std::string(40, '7') + "x\n", "", "line 2: not a decimal integer: \"" + std::string(32, '7') + "\"...\n"},
+    {"token of exactly 32 bytes", "1 1\n" + std::string(31, '7') + "x\n", "", "line 2: not a decimal integer: \"" + std::string(31, '7') + "x\"\n"},
+    {"just past the top", "1 1\n2147483648\n1 1\n0 0\n", "", "line 2: number out of the signed 32-bit range: \"2147483648\""},
+    {"just past the bottom", "1 1\n-2147483649\n", "", "line 2: number out of the signed 32-bit range: \"-2147483649\""},
+    {"far past the top", "1 99999999999999999999999999\n", "", "line 1: number out of the signed 32-bit range: \"99999999999999999999999999\""},
     {"count over 2^30", "2 1\n1 1\n1 2\n1073741825 1\n1\n", "1\n\n",
      "line 4: a case of 1073741825 values is over the limit of 1073741824"},
     {"count at the 32-bit top", "2147483647 0\n", "",
@@ -260,9 +264,9 @@ void compareWithBruteForce(uint32_t seed, int rounds, int maxCases, int maxCount
     auto number = [&](int64_t n) {
         std::string s = std::to_string(n);
         if (pick(0, 20) == 0)
-            s.insert(n < 0 ? 1 : 0, "00");
+            s.insert(n < 0 ? 1 : 0, 2, '0');
         if (n >= 0 && pick(0, 20) == 0)
-            s.insert(0, "+");
+            s.insert(0, 1, '+');
         return s + spaces[static_cast<size_t>(pick(0, static_cast<int>(spaces.size()) - 1))];
     };
     for (int round = 0; round < rounds; ++round) {

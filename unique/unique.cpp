@@ -4,7 +4,10 @@
 // M Q, then M values, then Q ranges a b (1-based, a <= b). Each range is
 // answered with "OK" when its values are pairwise distinct, and otherwise with
 // the repeated value whose earlier occurrence in the range lies furthest right.
-// Each case's answers are followed by one empty line.
+// Each case's answers are followed by one empty line. The run ends once the
+// closing header and its line end are read; a seekable input is left just
+// past them. Input is read as it comes, and the answers owed are written
+// before the program waits for more.
 //
 // Built with UNIQUE_MARKER=1 (the program "unique") a marker line precedes the
 // answer of every range that holds only first occurrences of its values; built
@@ -25,6 +28,9 @@
 // slots by value instead: no values, however chosen, make a case slow, and
 // the output never depends on the seed.
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -34,9 +40,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -52,8 +60,21 @@ namespace {
 
 constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr const char* progname = withMarker ? "unique" : "unique-quiet";
+constexpr const char* help = withMarker ?
+    "Reads cases from standard input, each a header \"M Q\", M integers and Q\n"
+    "ranges \"a b\" of positions, up to the header \"0 0\". Writes for each range\n"
+    "\"OK\" when its values are pairwise distinct, otherwise the repeated value\n"
+    "whose earlier occurrence in the range lies furthest right, after a marker\n"
+    "line where the range holds only first occurrences; an empty line ends each\n"
+    "case. Options: --help, --version. Manual: man unique\n" :
+    "Reads cases from standard input, each a header \"M Q\", M integers and Q\n"
+    "ranges \"a b\" of positions, up to the header \"0 0\". Writes for each range\n"
+    "\"OK\" when its values are pairwise distinct, otherwise the repeated value\n"
+    "whose earlier occurrence in the range lies furthest right; an empty line\n"
+    "ends each case. Options: --help, --version. Manual: man unique-quiet\n";
 constexpr std::string_view markerLine = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n";
 constexpr int32_t maxValues = int32_t{1} << 30; // the largest padded length
+constexpr size_t quotedBytes = 32;             // of a token quoted in a message
 constexpr int32_t blockLevel = 5;                // X is read a block of 2^this slots at a time
 constexpr int32_t block = int32_t{1} << blockLevel;
 constexpr int32_t batch = 32;        // queries read ahead of their answers
@@ -88,10 +109,42 @@ std::string at(int64_t line, const std::string& what)
     return "line " + std::to_string(line) + ": " + what;
 }
 
+// A token refused by a message: in double quotes, with the bytes that are not
+// printable ASCII, the quote and the backslash escaped, and cut short after
+// quotedBytes bytes.
+std::string quoted(std::string_view token)
+{
+    std::string q = "\"";
+    for (const char c : token.substr(0, quotedBytes)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else if (u >= 0x20 && u < 0x7f) {
+            q += c;
+        } else {
+            q += "\\x";
+            q += "0123456789abcdef"[u >> 4];
+            q += "0123456789abcdef"[u & 0xf];
+        }
+    }
+    q += '"';
+    if (token.size() > quotedBytes)
+        q += "...";
+    return q;
+}
+
 // Whitespace-separated decimal integers from standard input, each with an
 // optional sign, in the signed 32-bit range. Counts lines for messages.
+//
+// Input is read as it comes, in blocks of what is there. A read that would
+// wait for input calls beforeWait first, so that nothing owed for the input
+// read so far is held back meanwhile; that is checked only when the bytes at
+// hand run low, so that a file or a fast pipe is still read in large blocks.
 class Reader {
 public:
+    std::function<void()> beforeWait = [] {};
+
     int32_t number()
     {
         const int c = skipSpace();
@@ -112,6 +165,20 @@ public:
     // The line of the number read last.
     int64_t lineNumber() const { return line; }
 
+    // Takes the line end after the closing header: the one character after
+    // it, and the LF after a CR. A seekable input is left just past it, so
+    // that whatever follows is there for the next reader.
+    void leave()
+    {
+        if (const int c = peek(); c != EOF) {
+            ++p;
+            if (c == '\r' && peek() == '\n')
+                ++p;
+        }
+        if (end > p)
+            lseek(0, -(end - p), SEEK_CUR); // fails harmlessly on a pipe or a terminal
+    }
+
 private:
     static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
     static constexpr ptrdiff_t lookahead = 64;        // longer than any plain number
@@ -121,43 +188,63 @@ private:
         return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
     }
 
-    // Any token, however long, a byte at a time.
+    // Any token, however long, a byte at a time; the bytes of a refused one
+    // are kept for its message.
     int32_t slowNumber(int c)
     {
+        token.clear();
+        const auto take = [&] {
+            if (token.size() <= quotedBytes)
+                token += static_cast<char>(c);
+            c = advance();
+        };
         bool negative = false;
         if (c == '+' || c == '-') {
             negative = c == '-';
-            c = advance();
+            take();
         }
         int64_t n = 0;
         bool digits = false;
-        for (; c >= '0' && c <= '9'; c = advance()) {
+        for (; c >= '0' && c <= '9'; take()) {
             n = std::min<int64_t>(n * 10 + (c - '0'), limit);
             digits = true;
         }
-        if (!digits || !(c == EOF || isSpace(c)))
-            throw InputError(at(line, "not a decimal integer"));
+        if (!digits || !(c == EOF || isSpace(c))) {
+            while (c != EOF && !isSpace(c) && token.size() <= quotedBytes)
+                take();
+            throw InputError(at(line, "not a decimal integer: " + quoted(token)));
+        }
         if (negative)
             n = -n;
         if (n < INT32_MIN || n > INT32_MAX)
-            throw InputError(at(line, "number out of the signed 32-bit range"));
+            throw InputError(at(line, "number out of the signed 32-bit range: " + quoted(token)));
         return static_cast<int32_t>(n);
     }
 
-    // Keeps the unread bytes and reads more after them, until the buffer is
-    // full or the input ends.
+    // Keeps the unread bytes and reads more after them: what is there, or,
+    // when no byte is left, whatever comes next.
     void fill()
     {
         if (ended)
             return;
+        const bool dry = p == end;
         const size_t kept = static_cast<size_t>(end - p);
         std::memmove(buf.data(), p, kept);
-        const size_t n = std::fread(buf.data() + kept, 1, buf.size() - kept, stdin);
-        if (std::ferror(stdin))
-            throw InputError(std::string("standard input: ") + std::strerror(errno));
-        ended = kept + n < buf.size();
         p = buf.data();
-        end = p + kept + n;
+        end = p + kept;
+        pollfd f{0, POLLIN, 0};
+        if (poll(&f, 1, 0) == 0) { // nothing there yet; an error is left to the read
+            if (!dry)
+                return;
+            beforeWait();
+        }
+        ssize_t n = 0;
+        while ((n = read(0, buf.data() + kept, buf.size() - kept)) < 0 && errno == EINTR) {
+        }
+        if (n < 0)
+            throw InputError(std::string("standard input: ") + std::strerror(errno));
+        ended = n == 0;
+        end += n;
     }
 
     int peek()
@@ -197,6 +284,7 @@ private:
     bool ended = false;
     int64_t line = 1; // inputs of 2^30 values and queries pass 2^31 lines
     bool afterNewline = false;
+    std::string token;
 };
 
 // Buffered standard output; a failed write throws OutputError.
@@ -368,10 +456,33 @@ void report(const std::string& what)
     std::fprintf(stderr, "%s: %s\n", progname, what.c_str());
 }
 
+// The command line: nothing, or --help or --version alone. Returns the exit
+// status when the run ends with it.
+std::optional<int> commandLine(int argc, char** argv)
+{
+    if (argc < 2)
+        return std::nullopt;
+    const std::string_view arg = argv[1];
+    if (argc > 2 || (arg != "--help" && arg != "--version")) {
+        std::fprintf(stderr, "usage: %s < input\n", progname);
+        return 1;
+    }
+    if (arg == "--help")
+        std::printf("usage: %s < input\n%s", progname, help);
+    else
+        std::printf("%s (unique-kit) %s\n", progname, KIT_VERSION);
+    if (std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "%s: standard output: %s\n", progname, std::strerror(errno));
+    return 1;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = commandLine(argc, argv))
+        return *status;
     // The block maximum this processor runs.
 #if defined(__x86_64__)
     const auto blockMax = __builtin_cpu_supports("avx2") ? blockMaxWide : blockMaxBase;
@@ -382,6 +493,8 @@ int main()
     Tabulation hash(seeds());
     Reader in;
     Writer out;
+    const auto flushOnWait = [&] { out.flush(); };
+    in.beforeWait = flushOnWait;
     int32_t M = 0;
     int32_t Q = 0;
     int64_t header = 0;
@@ -544,9 +657,14 @@ int main()
             // The queries, a batch at a time: reading a batch fetches the nodes
             // its ranges need, so that answering it seldom waits for memory. A
             // start below 1 counts as 1; an end below 1 gives a reversed range.
-            // Ends past the last slot act as the last slot.
+            // Ends past the last slot act as the last slot. The first
+            // `pending` of qa and qb are read and not yet answered; before
+            // the input is waited for they are answered and written, whatever
+            // their number.
+            int32_t pending = 0;
             std::array<int32_t, batch> qa, qb, qm;
-            auto answer = [&, tree = static_cast<const int32_t*>(maxTree)](int32_t n) {
+            auto answer = [&, tree = static_cast<const int32_t*>(maxTree)] {
+                const int32_t n = std::exchange(pending, 0);
                 for (int32_t k = 0; k < n; ++k) {
                     const int32_t a = qa[k], b = qb[k];
                     int32_t m = 0;
@@ -604,36 +722,40 @@ int main()
                         out.line(raw[m - 1]);
                 }
             };
-            for (int32_t done = 0; done < Q;) {
-                const int32_t n = std::min(Q - done, batch);
-                int32_t k = 0;
-                try {
-                    for (; k < n; ++k) {
-                        const int32_t a = max(in.number(), 1) - 1;
-                        const int32_t b = max(in.number(), 0) - 1;
-                        qa[k] = std::min(a, M - 1);
-                        qb[k] = std::min(b, M - 1);
-                        const int32_t ends[] = {qa[k], max(qb[k], 0)};
-                        const int32_t inner = ends[1] / block - ends[0] / block - 1;
-                        for (const int32_t e : ends) {
-                            for (int32_t i = 0; i < std::min(M, block); i += 16)
-                                fetch(&X[e / block * block + i]);
-                            if (inner >= 1 << nearRows)
-                                for (int32_t j = blockLevel; j <= mSize - cachedLevels; ++j)
-                                    fetch(&maxTree[(e + M) >> j]);
-                        }
-                        if (inner > 0 && inner < 1 << nearRows)
-                            near.fetch(ends[0] / block + 1, ends[1] / block);
+            in.beforeWait = [&] {
+                answer();
+                out.flush();
+            };
+            try {
+                for (int32_t q = 0; q < Q; ++q) {
+                    const int32_t a = std::min(max(in.number(), 1) - 1, M - 1);
+                    const int32_t b = std::min(max(in.number(), 0) - 1, M - 1);
+                    const int32_t k = pending++;
+                    qa[k] = a;
+                    qb[k] = b;
+                    const int32_t ends[] = {a, max(b, 0)};
+                    const int32_t inner = ends[1] / block - ends[0] / block - 1;
+                    for (const int32_t e : ends) {
+                        for (int32_t i = 0; i < std::min(M, block); i += 16)
+                            fetch(&X[e / block * block + i]);
+                        if (inner >= 1 << nearRows)
+                            for (int32_t j = blockLevel; j <= mSize - cachedLevels; ++j)
+                                fetch(&maxTree[(e + M) >> j]);
                     }
-                } catch (const InputError&) {
-                    answer(k);
-                    throw;
+                    if (inner > 0 && inner < 1 << nearRows)
+                        near.fetch(ends[0] / block + 1, ends[1] / block);
+                    if (pending == batch)
+                        answer();
                 }
-                answer(n);
-                done += n;
+            } catch (const InputError&) {
+                answer();
+                throw;
             }
+            answer();
+            in.beforeWait = flushOnWait;
             out.put("\n");
         }
+        in.leave();
         out.flush();
         return 0;
     } catch (const InputError& e) {

@@ -1,0 +1,213 @@
+// What every program of the kit does as a filter, one row per program: it
+// ends at its closing header with its input still open, writes what it owes
+// before it waits for input, leaves the rest of a seekable input unread, ends
+// at a single end of input at a terminal, and takes --help and --version and
+// no other argument.
+#include "run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <termios.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Four dumps of a side-1 matrix, each with its turn line, then the four turn
+// lines of the closing side 0.
+const std::string grilleOfSide1 = std::string("\0\n0 -> 1\n\0\n1 -> 0\n\0\n0 -> 1\n\0\n1 -> 0\n", 36) +
+                                  "0 -> 1\n1 -> 0\n0 -> 1\n1 -> 0\n";
+
+struct Program {
+    std::string name;
+    const char* path;
+    std::string input;   // a whole input, up to the line end of its closing header
+    std::string output;  // what the program writes for it; unique-gen's is random
+    std::string first;   // the start of input, at which the program owes firstOutput
+    std::string firstOutput;
+    std::string unfinished; // an input that lacks its closing header, and the message then
+    std::string ended;
+};
+
+const std::vector<Program> programs = {
+    {"unique", UNIQUE, "3 2\n1 2 1\n1 3\n2 3\n0 0\n", "1\nOK\n\n", "3 2\n1 2 1\n1 3\n", "1\n", "3 1\n1 2 1\n",
+     "unique: line 2: input ended before the closing \"0 0\" line"},
+    {"unique-quiet", UNIQUE_QUIET, "3 2\n1 2 1\n1 3\n2 3\n0 0\n", "1\nOK\n\n", "3 2\n1 2 1\n1 3\n", "1\n",
+     "3 1\n1 2 1\n", "unique-quiet: line 2: input ended before the closing \"0 0\" line"},
+    {"unique-gen", UNIQUE_GEN, "2 1\n", "", "", "", "5\n",
+     "unique-gen: line 1: input ended before the header's two counts"},
+    {"grille", GRILLE, "1\nx\ny\n0\n", grilleOfSide1, "1\nx\ny\n", grilleOfSide1.substr(0, 36), "1\nx\ny\n",
+     "grille: line 3: input ended before the closing side 0"},
+};
+
+// The output of `p` for its whole input.
+void expectOutput(const Program& p, const std::string& out)
+{
+    if (p.name != "unique-gen") {
+        EXPECT_TRUE(out == p.output) << out.size() << " bytes";
+    } else {
+        EXPECT_TRUE(out.starts_with(p.input) && out.ends_with("\n\n0 0\n")) << out;
+        EXPECT_EQ(lines(out).size(), 6u) << out;
+    }
+}
+
+TEST(Contract, EndsAtTheClosingHeaderWithItsInputOpen)
+{
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        Session s(p.path);
+        s.send(p.input);
+        EXPECT_EQ(s.wait(), 0) << "-1: still running";
+        expectOutput(p, s.read(0));
+        EXPECT_EQ(s.err(), "");
+    }
+}
+
+// The answers to a first case, and within a case to the queries sent so far,
+// come before more input does.
+TEST(Contract, WritesWhatItOwesBeforeWaiting)
+{
+    for (const Program& p : programs) {
+        if (p.first.empty())
+            continue; // reads one header and nothing more
+        SCOPED_TRACE(p.name);
+        Session s(p.path);
+        s.send(p.first);
+        EXPECT_TRUE(s.read(p.firstOutput.size()) == p.firstOutput) << s.read(0).size() << " bytes";
+        s.send(p.input.substr(p.first.size()));
+        EXPECT_EQ(s.wait(), 0);
+        expectOutput(p, s.read(0));
+    }
+    Session s(UNIQUE);
+    s.send("3 1\n1 2 1\n1 3\n");
+    EXPECT_EQ(s.read(3), "1\n\n");
+    s.send("2 1\n5 5\n1 2\n");
+    EXPECT_EQ(s.read(6), "1\n\n5\n\n");
+    s.send("0 0\n");
+    EXPECT_EQ(s.wait(), 0);
+}
+
+// As `{ program; cat; } < file` shows: what follows the closing header's
+// line end, a CR LF one included, is there for the next reader.
+TEST(Contract, LeavesTheRestOfASeekableInput)
+{
+    const std::string file = detail::tempPath("seekable");
+    for (const Program& p : programs) {
+        std::vector<std::string> inputs = {p.input};
+        if (p.name != "unique-gen") { // which reads exactly one character after its header
+            std::string crlf = p.input;
+            crlf.insert(crlf.size() - 1, 1, '\r');
+            inputs.push_back(crlf);
+        }
+        for (const std::string& input : inputs) {
+            SCOPED_TRACE(p.name + " on " + input);
+            std::ofstream(file, std::ios::binary) << input << "rest\n";
+            const Outcome r = run("/bin/sh", "", {.stdinPath = file.c_str(), .args = {"-c", "\"$0\" >/dev/null; exec cat", p.path}});
+            EXPECT_EQ(r.out, "rest\n");
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+    std::remove(file.c_str());
+}
+
+// Runs `program` on a pseudo-terminal in canonical mode without echo, types
+// `typed` (where \x04 is the end-of-input character) and returns its exit
+// status, -1 when it has not ended within 10 seconds; `screen` gets what it
+// wrote, standard error included.
+int atTerminal(const char* program, const std::string& typed, std::string& screen)
+{
+    termios t{};
+    t.c_iflag = ICRNL;
+    t.c_oflag = OPOST | ONLCR;
+    t.c_cflag = CS8 | CREAD;
+    t.c_lflag = ICANON | ISIG;
+    t.c_cc[VEOF] = 4;
+    t.c_cc[VINTR] = 3;
+    t.c_cc[VMIN] = 1;
+    cfsetspeed(&t, B38400);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, &t, nullptr);
+    if (pid < 0)
+        throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Each piece up to an end-of-input goes as one write, as a typist's would.
+    for (size_t i = 0; i < typed.size();) {
+        const size_t stop = std::min(typed.find('\x04', i), typed.size() - 1) + 1;
+        if (write(master, typed.data() + i, stop - i) < 0)
+            break;
+        i = stop;
+        usleep(100000);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd f{master, POLLIN, 0};
+        char chunk[4096];
+        if (poll(&f, 1, 5) > 0) {
+            const ssize_t n = read(master, chunk, sizeof chunk);
+            if (n > 0)
+                screen.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    for (char chunk[4096];;) { // the rest, up to the slave's closing
+        pollfd f{master, POLLIN, 0};
+        const ssize_t n = poll(&f, 1, 100) > 0 ? read(master, chunk, sizeof chunk) : 0;
+        if (n <= 0)
+            break;
+        screen.append(chunk, static_cast<size_t>(n));
+    }
+    if (done != pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(master);
+    return done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Contract, EndsAtASingleEndOfInputAtATerminal)
+{
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        std::string screen;
+        EXPECT_EQ(atTerminal(p.path, p.unfinished + "\x04", screen), 1);
+        EXPECT_NE(screen.find(p.ended), std::string::npos) << screen;
+        // The closing header ends the run without an end of input.
+        screen.clear();
+        EXPECT_EQ(atTerminal(p.path, p.input, screen), 0);
+    }
+}
+
+TEST(Contract, TakesHelpAndVersionAndNoOtherArgument)
+{
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        const std::string usage = "usage: " + p.name + " < input\n";
+        const Outcome help = run(p.path, p.input, {.args = {"--help"}});
+        EXPECT_TRUE(help.out.starts_with(usage)) << help.out;
+        EXPECT_NE(help.out.find("man " + p.name + "\n"), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.status, 0);
+        const Outcome version = run(p.path, p.input, {.args = {"--version"}});
+        EXPECT_EQ(version.out, p.name + " (unique-kit) " KIT_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+        EXPECT_EQ(version.status, 0);
+        // Refused without reading the input, which would be answered.
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"input.txt"}, {"-"}, {""}, {"--verbose"}, {"--help", "--version"}, {"--version", "x"}}) {
+            SCOPED_TRACE(args.front() + " and " + std::to_string(args.size() - 1) + " more");
+            const Outcome r = run(p.path, p.input, {.args = args});
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, usage);
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+}
+
+} // namespace
