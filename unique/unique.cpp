@@ -29,12 +29,14 @@
 // the output never depends on the seed.
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -75,13 +77,10 @@ constexpr const char* help = withMarker ?
 constexpr std::string_view markerLine = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n";
 constexpr int32_t maxValues = int32_t{1} << 30; // the largest padded length
 constexpr size_t quotedBytes = 32;             // of a token quoted in a message
-constexpr int32_t blockLevel = 5;                // X is read a block of 2^this slots at a time
-constexpr int32_t block = int32_t{1} << blockLevel;
-constexpr int32_t batch = 32;        // queries read ahead of their answers
-constexpr int32_t tableAhead = 16;    // slots whose table entries are fetched ahead
-constexpr int32_t cachedLevels = 16; // levels of fewer nodes than 2^this stay in cache
-constexpr int32_t nearRows = 6;      // near reads runs of fewer than 2^this blocks
-constexpr int32_t topLevels = 12;    // top stands in for the climb over this many levels at the root
+constexpr int32_t block = 16;   // X is read a block, one cache line, at a time
+constexpr int32_t span = 64;    // blocks in a superblock
+constexpr int32_t batch = 32;   // queries read ahead of their answers
+constexpr int32_t tableAhead = 16; // slots whose table entries are fetched ahead
 constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
 constexpr int32_t tableTries = 3;    // tables built, each with a fresh seed, before X is sorted instead
 constexpr int64_t probesPerSlot = 8; // a table's probes past the home entries, per slot, at most,
@@ -135,35 +134,54 @@ std::string quoted(std::string_view token)
 }
 
 // Whitespace-separated decimal integers from standard input, each with an
-// optional sign, in the signed 32-bit range. Counts lines for messages.
+// optional sign, in the signed 32-bit range.
 //
 // Input is read as it comes, in blocks of what is there. A read that would
 // wait for input calls beforeWait first, so that nothing owed for the input
 // read so far is held back meanwhile; that is checked only when the bytes at
 // hand run low, so that a file or a fast pipe is still read in large blocks.
+//
+// A plain number is parsed 8 bytes at a time. Lines are counted only when a
+// message asks for one, from where the last count stopped.
 class Reader {
 public:
     std::function<void()> beforeWait = [] {};
 
-    int32_t number()
+    // Nearly every number stands whole in the buffer after one whitespace
+    // byte, has at most 15 digits and ends at whitespace: that is read here,
+    // and anything else by general().
+    [[gnu::always_inline]] int32_t number()
     {
-        const int c = skipSpace();
-        if (c == EOF)
-            throw InputError(at(lastLine(), "input ended before the closing \"0 0\" line"));
-        afterNewline = false;
-        // Nearly every token lies whole in the buffer, ended by whitespace.
-        const char* s = c == '+' ? p + 1 : p;
-        int32_t v = 0;
-        const auto [e, ec] = std::from_chars(s, end, v);
-        if (ec == std::errc() && e != end && isSpace(*e) && !(c == '+' && *s == '-')) {
-            p += e - p;
-            return v;
+        const char* s = p;
+        if (end - s < lookahead) [[unlikely]]
+            return general();
+        auto c = static_cast<unsigned char>(*s);
+        if (isSpace(c))
+            c = static_cast<unsigned char>(*++s);
+        const bool negative = c == '-';
+        s += c == '+' || c == '-';
+        const uint64_t w = load(s);
+        const int32_t n = digits(w);
+        uint64_t v = 0;
+        int32_t length = n;
+        if (n < 8) {
+            v = valueOf(w, n);
+        } else {
+            const uint64_t w2 = load(s + 8);
+            const int32_t n2 = digits(w2);
+            v = valueOf(w, 8) * tens[static_cast<size_t>(n2)] + valueOf(w2, n2);
+            length += n2;
         }
-        return slowNumber(c);
+        const char* e = s + length;
+        if (length == 0 || length == 16 || !isSpace(static_cast<unsigned char>(*e)) ||
+            v > uint64_t{INT32_MAX} + negative) [[unlikely]]
+            return general();
+        p = e;
+        return static_cast<int32_t>(negative ? 0 - v : v);
     }
 
     // The line of the number read last.
-    int64_t lineNumber() const { return line; }
+    int64_t lineNumber() { return lineAt(p); }
 
     // Takes the line end after the closing header: the one character after
     // it, and the LF after a CR. A seekable input is left just past it, so
@@ -182,16 +200,50 @@ public:
 private:
     static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
     static constexpr ptrdiff_t lookahead = 64;        // longer than any plain number
+    static constexpr size_t size = 1 << 18;
+    static constexpr uint64_t ones = 0x0101010101010101;
+    static constexpr std::array<uint64_t, 9> tens = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-    static bool isSpace(int c)
+    static bool isSpace(int c) { return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t'; }
+
+    // The 8 bytes from s, the first in the lowest byte; the buffer has room
+    // for them past its end, where they are not part of the input.
+    static uint64_t load(const char* s)
     {
-        return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+        uint64_t w = 0;
+        std::memcpy(&w, s, sizeof w);
+        if constexpr (std::endian::native == std::endian::big)
+            w = __builtin_bswap64(w);
+        return w;
     }
 
-    // Any token, however long, a byte at a time; the bytes of a refused one
-    // are kept for its message.
-    int32_t slowNumber(int c)
+    // How many of the bytes of w, from the first, are digits.
+    static int32_t digits(uint64_t w)
     {
+        const uint64_t x = w ^ (ones * '0'); // digits become 0 to 9
+        // The high bit of each byte that is no digit: 0x76 lifts 10 and above
+        // to it; a carry out of a byte only reaches bytes after a non-digit.
+        const uint64_t other = ((x + ones * 0x76) | x) & (ones * 0x80);
+        return other ? std::countr_zero(other) >> 3 : 8;
+    }
+
+    // The value of the first n digits of w, 0 <= n <= 8: shifted so that
+    // they are the last of 8, behind zeros, then combined in pairs.
+    static uint64_t valueOf(uint64_t w, int32_t n)
+    {
+        uint64_t x = n > 0 ? (w ^ (ones * '0')) << (8 * (8 - n)) : 0;
+        x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ff;
+        x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffff;
+        return (x * 10000 + (x >> 32)) & 0xffffffff;
+    }
+
+    // Any number, past any whitespace, however long, a byte at a time; the
+    // bytes of a refused token are kept for its message.
+    int32_t general()
+    {
+        int c = skipSpace();
+        if (c == EOF)
+            throw InputError(at(lastLine(), "input ended before the closing \"0 0\" line"));
         token.clear();
         const auto take = [&] {
             if (token.size() <= quotedBytes)
@@ -212,12 +264,12 @@ private:
         if (!digits || !(c == EOF || isSpace(c))) {
             while (c != EOF && !isSpace(c) && token.size() <= quotedBytes)
                 take();
-            throw InputError(at(line, "not a decimal integer: " + quoted(token)));
+            throw InputError(at(lineAt(p), "not a decimal integer: " + quoted(token)));
         }
         if (negative)
             n = -n;
         if (n < INT32_MIN || n > INT32_MAX)
-            throw InputError(at(line, "number out of the signed 32-bit range: " + quoted(token)));
+            throw InputError(at(lineAt(p), "number out of the signed 32-bit range: " + quoted(token)));
         return static_cast<int32_t>(n);
     }
 
@@ -228,10 +280,12 @@ private:
         if (ended)
             return;
         const bool dry = p == end;
+        lineAt(p); // the bytes before p are about to go
         const size_t kept = static_cast<size_t>(end - p);
-        std::memmove(buf.data(), p, kept);
-        p = buf.data();
+        std::memmove(buf.get(), p, kept);
+        p = buf.get();
         end = p + kept;
+        counted = p;
         pollfd f{0, POLLIN, 0};
         if (poll(&f, 1, 0) == 0) { // nothing there yet; an error is left to the read
             if (!dry)
@@ -239,12 +293,14 @@ private:
             beforeWait();
         }
         ssize_t n = 0;
-        while ((n = read(0, buf.data() + kept, buf.size() - kept)) < 0 && errno == EINTR) {
+        while ((n = read(0, buf.get() + kept, size - kept)) < 0 && errno == EINTR) {
         }
         if (n < 0)
             throw InputError(std::string("standard input: ") + std::strerror(errno));
         ended = n == 0;
         end += n;
+        if (n > 0)
+            lastByte = end[-1];
     }
 
     int peek()
@@ -263,27 +319,43 @@ private:
     int skipSpace()
     {
         for (;; ++p) {
-            if (end - p < lookahead)
+            if (end - p < lookahead) {
                 fill();
-            if (p == end)
-                return EOF;
-            const char c = *p;
-            if (!isSpace(c))
-                return static_cast<unsigned char>(c);
-            afterNewline = c == '\n';
-            line += afterNewline;
+                if (p == end)
+                    return EOF;
+            }
+            if (const auto c = static_cast<unsigned char>(*p); !isSpace(c))
+                return c;
         }
     }
 
-    // At the end of input: the line that holds the last byte.
-    int64_t lastLine() const { return afterNewline && line > 1 ? line - 1 : line; }
+    // The line that holds the byte at q, at or past where the count stopped.
+    // Line ends are counted 8 bytes at a time: each byte that is one gets
+    // its high bit, with no carry between bytes, and a multiplication sums
+    // those bits.
+    int64_t lineAt(const char* q)
+    {
+        for (; q - counted >= 8; counted += 8) {
+            const uint64_t x = load(counted) ^ (ones * '\n');
+            const uint64_t other = (((x & (ones * 0x7f)) + ones * 0x7f) | x) & (ones * 0x80);
+            lines += static_cast<int64_t>(((~other & (ones * 0x80)) >> 7) * ones >> 56);
+        }
+        lines += std::count(counted, q, '\n');
+        counted = q;
+        return lines + 1;
+    }
 
-    std::vector<char> buf = std::vector<char>(1 << 18);
-    char* p = buf.data();
-    char* end = buf.data();
+    // At the end of input: the line that holds the last byte.
+    int64_t lastLine() { return lineAt(end) - (lastByte == '\n' && lines > 0); }
+
+    // The bytes read and not yet used, with room past their end for load().
+    std::unique_ptr<char[]> buf = std::make_unique<char[]>(size + lookahead);
+    const char* p = buf.get();
+    const char* end = buf.get();
+    const char* counted = buf.get(); // lines are counted up to here
+    int64_t lines = 0;               // line ends before `counted`; 2^30 values and queries pass 2^31
     bool ended = false;
-    int64_t line = 1; // inputs of 2^30 values and queries pass 2^31 lines
-    bool afterNewline = false;
+    char lastByte = 0;
     std::string token;
 };
 
@@ -319,6 +391,50 @@ private:
     size_t n = 0;
 };
 
+// Memory for the large arrays of a case. Arrays of 2 MiB or more start on a
+// 2 MiB boundary and ask for huge pages, so that the scattered reads of the
+// queries seldom miss the TLB; where the system has none, or refuses, they
+// keep ordinary pages. Smaller arrays start on a cache line.
+void* pages(size_t bytes)
+{
+    constexpr size_t huge = size_t{1} << 21;
+    const size_t align = bytes >= huge ? huge : 64;
+    const size_t rounded = (bytes + align - 1) / align * align;
+    void* p = std::aligned_alloc(align, std::max(rounded, align));
+    if (p == nullptr)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (align == huge)
+        madvise(p, rounded, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+#endif
+    return p;
+}
+
+// pages() as an allocator, for arrays that grow.
+template <class T> struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U> PageAllocator(const PageAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(pages(n * sizeof(T))); }
+    void deallocate(T* p, size_t) { std::free(p); }
+    bool operator==(const PageAllocator&) const = default;
+};
+
+template <class T> using Array = std::vector<T, PageAllocator<T>>;
+
+// An array of n values from pages(), not initialized.
+template <class T> class Pages {
+public:
+    explicit Pages(size_t n) : p(static_cast<T*>(pages(n * sizeof(T)))) {}
+    T* get() const { return p.get(); }
+
+private:
+    struct Free {
+        void operator()(T* q) const { std::free(q); }
+    };
+    std::unique_ptr<T[], Free> p;
+};
+
 // Asks for the cache line that holds *p, to be read soon. Always inline: the
 // compiler may take a call that only asks for lines as one without effect,
 // and drop it.
@@ -327,30 +443,55 @@ private:
     __builtin_prefetch(p);
 }
 
-// The maximum of p[i] over the i of one block with lo <= i <= hi, 0 for none.
-[[gnu::always_inline]] inline int32_t blockMaxOf(const int32_t* p, int32_t lo, int32_t hi)
+// The maximum of p[i] over the i < n with lo <= i <= hi, 0 for none; masks
+// stand in for branches, so that the compiler uses vector lanes.
+template <int32_t n> [[gnu::always_inline]] inline int32_t maxOf(const int32_t* p, int32_t lo, int32_t hi)
 {
     const uint32_t width = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
     int32_t m = 0;
-    for (int32_t i = 0; i < block; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         const bool inside = static_cast<uint32_t>(i) - static_cast<uint32_t>(lo) <= width;
         m = max(m, p[i] & -static_cast<int32_t>(inside));
     }
     return m;
 }
 
-// blockMaxOf built for any processor, and on x86-64 also for those with AVX2,
-// whose wider lanes halve its time.
-int32_t blockMaxBase(const int32_t* p, int32_t lo, int32_t hi)
+// maxOf over a block of X and over a superblock's block maxima, built for
+// any processor, and on x86-64 also for those with AVX2, whose wider lanes
+// halve the time.
+struct Kernels {
+    int32_t (*inBlock)(const int32_t*, int32_t, int32_t);
+    int32_t (*inSpan)(const int32_t*, int32_t, int32_t);
+};
+
+int32_t inBlockBase(const int32_t* p, int32_t lo, int32_t hi)
 {
-    return blockMaxOf(p, lo, hi);
+    return maxOf<block>(p, lo, hi);
+}
+int32_t inSpanBase(const int32_t* p, int32_t lo, int32_t hi)
+{
+    return maxOf<span>(p, lo, hi);
 }
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] int32_t blockMaxWide(const int32_t* p, int32_t lo, int32_t hi)
+[[gnu::target("avx2")]] int32_t inBlockWide(const int32_t* p, int32_t lo, int32_t hi)
 {
-    return blockMaxOf(p, lo, hi);
+    return maxOf<block>(p, lo, hi);
+}
+[[gnu::target("avx2")]] int32_t inSpanWide(const int32_t* p, int32_t lo, int32_t hi)
+{
+    return maxOf<span>(p, lo, hi);
 }
 #endif
+
+// The kernels this processor runs.
+Kernels kernels()
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        return {inBlockWide, inSpanWide};
+#endif
+    return {inBlockBase, inSpanBase};
+}
 
 // The hash of the table `last`: simple tabulation. Each byte of a value picks
 // a random word from a table of its own, and the four words are XORed. The
@@ -409,20 +550,21 @@ private:
 #endif
 };
 
-// Maxima of runs of nodes of one level of maxTree, for runs shorter than
-// 2^rows nodes: row w holds at i the maximum of the 2^w nodes from node i, so
-// that any such run is read as two overlapping runs of 2^w nodes.
-class Runs {
+// A sparse table of maxima over an array of `size` entries: row w holds at i
+// the maximum of the 2^w entries from entry i, so that the maximum of any run
+// of entries is that of two overlapping runs of 2^w.
+class SparseMax {
 public:
-    Runs(const int32_t* level, int32_t nodes, int32_t rows) : size(nodes), t(static_cast<size_t>(rows) * nodes)
+    SparseMax(const int32_t* entries, int32_t n)
+        : size(n), rows(std::bit_width(static_cast<uint32_t>(n))), t(static_cast<size_t>(rows) * static_cast<size_t>(n))
     {
-        std::copy(level, level + size, t.begin());
+        std::copy(entries, entries + size, t.begin());
         for (int32_t w = 1; w < rows; ++w)
             for (int32_t i = 0; i + (1 << w) <= size; ++i)
-                t[at(w, i)] = max(t[at(w - 1, i)], t[at(w - 1, i + (1 << (w - 1)))]);
+                t[index(w, i)] = max(t[index(w - 1, i)], t[index(w - 1, i + (1 << (w - 1)))]);
     }
 
-    // The maximum of nodes i..j-1, for i < j.
+    // The maximum of entries i..j-1, for i < j.
     int32_t over(int32_t i, int32_t j) const
     {
         const auto [x, y] = halves(i, j);
@@ -438,17 +580,39 @@ public:
     }
 
 private:
-    size_t at(int32_t w, int32_t i) const { return static_cast<size_t>(w) * static_cast<size_t>(size) + static_cast<size_t>(i); }
+    size_t index(int32_t w, int32_t i) const
+    {
+        return static_cast<size_t>(w) * static_cast<size_t>(size) + static_cast<size_t>(i);
+    }
 
-    // The entries of the two runs of 2^w nodes that cover nodes i..j-1.
+    // The entries of the two runs of 2^w that cover entries i..j-1.
     [[gnu::always_inline]] std::pair<size_t, size_t> halves(int32_t i, int32_t j) const
     {
         const int32_t w = std::bit_width(static_cast<uint32_t>(j - i)) - 1;
-        return {at(w, i), at(w, j - (1 << w))};
+        return {index(w, i), index(w, j - (1 << w))};
     }
 
     int32_t size;
-    std::vector<int32_t> t;
+    int32_t rows;
+    Array<int32_t> t;
+};
+
+// What the maximum of X over a range a..b reads, worked out once for fetching
+// and for answering. A range within one block reads that block of X; a wider
+// one reads the blocks of its ends and the maxima of the blocks l..r-1 between
+// them: from one line of block maxima when they stand in one, from the block
+// maxima of their superblock when they lie in one, and otherwise from the
+// maxima of the end of superblock L and of the start of superblock R, and
+// from the sparse table for the superblocks strictly between. A reversed
+// range reads X on either side of slot z.
+struct Plan {
+    enum Kind : int32_t { reversed, inBlock, twoBlocks, inLine, inSpan, acrossSpans };
+    Kind kind;
+    int32_t a, b;
+    int32_t first, second; // blocks of a and b
+    int32_t l, r;          // blocks strictly between them
+    int32_t L, R;          // superblocks of blocks l and r - 1
+    int32_t z;
 };
 
 void report(const std::string& what)
@@ -483,12 +647,7 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> status = commandLine(argc, argv))
         return *status;
-    // The block maximum this processor runs.
-#if defined(__x86_64__)
-    const auto blockMax = __builtin_cpu_supports("avx2") ? blockMaxWide : blockMaxBase;
-#else
-    const auto blockMax = blockMaxBase;
-#endif
+    const Kernels run = kernels();
     Seeds seeds;
     Tabulation hash(seeds());
     Reader in;
@@ -518,7 +677,7 @@ int main(int argc, char** argv)
             // they grow. Only what the values fill is touched; a header may
             // claim more values than follow, so a refusal is no error yet.
             const int32_t padded = static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(max(M, 1))));
-            std::vector<int32_t> raw;
+            Array<int32_t> raw;
             try {
                 raw.reserve(static_cast<size_t>(std::min(padded, reservedValues)));
             } catch (const std::bad_alloc&) {
@@ -529,26 +688,20 @@ int main(int argc, char** argv)
             raw.resize(static_cast<size_t>(padded), -1);
             M = padded;
 
-            // maxTree holds the levels one after another from the root: level j
-            // has M >> j nodes and starts at index M >> j, so that the halves
-            // of node k are nodes 2k and 2k + 1 and X, level 0, starts at M.
-            // Index 0 is unused. In front of it lies room that, with the upper
-            // levels' place, holds the table `last` while X is built.
-            const size_t slots = std::max<size_t>(M, (values + 1) * 4 / 3 + 1);
-            const size_t room = slots - static_cast<size_t>(M);
-            const auto store = std::make_unique_for_overwrite<int32_t[]>(room + 2 * static_cast<size_t>(M) + block);
-            // Blocks of X start on cache lines.
-            const size_t skew = (reinterpret_cast<uintptr_t>(store.get() + room + M) / sizeof(int32_t)) % block;
-            int32_t* const maxTree = store.get() + room + (block - skew) % block;
-            int32_t* const X = maxTree + M;
-            const int32_t mSize = std::countr_zero(static_cast<uint32_t>(M));
+            // X, and past its end, for a case shorter than a block, zeros that
+            // no range reaches.
+            const Pages<int32_t> xs(static_cast<size_t>(std::max(M, block)));
+            int32_t* const X = xs.get();
+            std::fill(X + M, X + std::max(M, block), 0);
 
             // Level 0: X[i] is one plus the previous slot holding raw[i]. Each
             // filler slot after the first follows another -1, so only the
             // first `hashed` slots need looking up; the rest follow at once.
             {
                 const int32_t hashed = static_cast<int32_t>(std::min(static_cast<size_t>(M), values + 1));
-                int32_t* const last = maxTree - room;
+                const size_t slots = static_cast<size_t>(hashed) + static_cast<size_t>(hashed) / 3 + 1;
+                const Pages<int32_t> table(slots);
+                int32_t* const last = table.get();
 
                 // The open-addressed table `last`, probed linearly, holds one
                 // plus the latest slot of each value seen so far, 0 in an
@@ -605,9 +758,9 @@ int main(int argc, char** argv)
                 // Whatever the values: the slots in the order of their values
                 // by a stable radix sort on the values' four bytes, from slot
                 // order, so that equal values stand in slot order and each
-                // slot follows the one before it. The table's room holds the
-                // slots, X's own the sort's other half, and 4 passes end where
-                // they began. O(hashed) time.
+                // slot follows the one before it. The table holds the slots,
+                // X the sort's other half, and 4 passes end where they began.
+                // O(hashed) time.
                 auto viaSort = [&] {
                     int32_t* s = last;
                     int32_t* t = X;
@@ -638,88 +791,128 @@ int main(int argc, char** argv)
                     viaSort();
                 std::iota(X + hashed, X + M, hashed);
             }
-            // Level j: maxima of pairs of level j - 1.
-            for (int32_t k = M - 1; k >= 1; --k)
-                maxTree[k] = max(maxTree[2 * k], maxTree[2 * k + 1]);
+            // The maxima of X over each block, and within each superblock of
+            // `span` blocks the maxima from its start up to each block and
+            // from each block to its end; a sparse table over the superblocks'
+            // maxima. Block maxima stand in whole superblocks, zeros past the
+            // last block.
+            const int32_t blocks = (M + block - 1) / block;
+            const int32_t supers = (blocks + span - 1) / span;
+            const Pages<int32_t> ofBlocks(3 * static_cast<size_t>(supers) * span + static_cast<size_t>(supers));
+            int32_t* const blockTop = ofBlocks.get();
+            int32_t* const fromStart = blockTop + supers * span;
+            int32_t* const toEnd = fromStart + supers * span;
+            int32_t* const superTop = toEnd + supers * span;
+            for (int32_t k = 0; k < blocks; ++k)
+                blockTop[k] = run.inBlock(X + k * block, 0, block - 1);
+            std::fill(blockTop + blocks, blockTop + supers * span, 0);
+            for (int32_t t = 0; t < supers; ++t) {
+                const int32_t first = t * span, last = std::min(first + span, blocks) - 1;
+                fromStart[first] = blockTop[first];
+                for (int32_t k = first + 1; k <= last; ++k)
+                    fromStart[k] = max(fromStart[k - 1], blockTop[k]);
+                toEnd[last] = blockTop[last];
+                for (int32_t k = last - 1; k >= first; --k)
+                    toEnd[k] = max(toEnd[k + 1], blockTop[k]);
+                superTop[t] = fromStart[last];
+            }
+            // Only a range across three superblocks or more reads it.
+            const SparseMax spans(superTop, supers > 2 ? supers : 0);
 
-            // Runs of nodes read in two steps instead of climbing: `near`
-            // over the level of blocks, for the blocks between the ends of a
-            // range that spans fewer than 2^nearRows of them, and `top` over
-            // the level of at most 2^topLevels nodes, where the climb of a
-            // wider range ends. With a tree smaller than a block, near is
-            // empty and top's level is the root.
-            const int32_t blocks = M >= block ? M / block : 0;
-            const Runs near(maxTree + blocks, blocks, std::min(nearRows, static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(blocks)))));
-            const int32_t topLevel = M >= block ? std::max(blockLevel, mSize - topLevels) : mSize;
-            const int32_t topSize = M >> topLevel;
-            const Runs top(maxTree + topSize, topSize, std::bit_width(static_cast<uint32_t>(topSize)));
-
-            // The queries, a batch at a time: reading a batch fetches the nodes
-            // its ranges need, so that answering it seldom waits for memory. A
+            // The queries, a batch at a time: reading a batch fetches what its
+            // ranges read, so that answering it seldom waits for memory. A
             // start below 1 counts as 1; an end below 1 gives a reversed range.
             // Ends past the last slot act as the last slot. The first
-            // `pending` of qa and qb are read and not yet answered; before
-            // the input is waited for they are answered and written, whatever
-            // their number.
+            // `pending` plans are read and not yet answered; before the input
+            // is waited for they are answered and written, whatever their
+            // number.
+            auto planOf = [&](int32_t a, int32_t b) {
+                Plan q{Plan::reversed, a, b, a / block, max(b, 0) / block, 0, 0, 0, 0, 0};
+                if (a > b) {
+                    if (a > 0) {
+                        // Where a and b part: the widest aligned block that
+                        // holds a and not b starts at z.
+                        const int32_t h = std::bit_width(static_cast<uint32_t>(a ^ max(b, 0))) - 1;
+                        q.z = a >> h << h;
+                    }
+                    return q;
+                }
+                q.l = q.first + 1;
+                q.r = q.second;
+                q.L = q.l / span;
+                q.R = (q.r - 1) / span;
+                q.kind = q.first == q.second                ? Plan::inBlock
+                         : q.l == q.r                       ? Plan::twoBlocks
+                         : q.l / block == (q.r - 1) / block ? Plan::inLine
+                         : q.L == q.R                       ? Plan::inSpan
+                                                            : Plan::acrossSpans;
+                return q;
+            };
+            auto fetchFor = [&](const Plan& q) {
+                switch (q.kind) {
+                case Plan::reversed:
+                    fetch(&X[max(q.z - 1, 0)]);
+                    fetch(&X[q.z]);
+                    return;
+                case Plan::inBlock:
+                    fetch(X + q.first * block);
+                    return;
+                case Plan::twoBlocks:
+                case Plan::inLine:
+                case Plan::inSpan:
+                case Plan::acrossSpans:
+                    fetch(X + q.first * block);
+                    fetch(X + q.second * block);
+                    break;
+                }
+                if (q.kind == Plan::inLine || q.kind == Plan::inSpan) {
+                    for (int32_t k = q.l & -block; k < q.r; k += block)
+                        fetch(&blockTop[k]);
+                } else if (q.kind == Plan::acrossSpans) {
+                    fetch(&toEnd[q.l]);
+                    fetch(&fromStart[q.r - 1]);
+                    if (q.L + 1 < q.R)
+                        spans.fetch(q.L + 1, q.R);
+                }
+            };
+            auto maxFor = [&](const Plan& q) {
+                if (q.kind == Plan::reversed)
+                    return q.z > 0 ? max(X[q.z - 1], X[q.z]) : X[0];
+                if (q.kind == Plan::inBlock)
+                    return run.inBlock(X + q.first * block, q.a % block, q.b % block);
+                const int32_t m = max(run.inBlock(X + q.first * block, q.a % block, block - 1),
+                                      run.inBlock(X + q.second * block, 0, q.b % block));
+                switch (q.kind) {
+                case Plan::inLine:
+                    return max(m, run.inBlock(blockTop + (q.l & -block), q.l % block, (q.r - 1) % block));
+                case Plan::inSpan:
+                    return max(m, run.inSpan(blockTop + q.L * span, q.l % span, (q.r - 1) % span));
+                case Plan::acrossSpans:
+                    return max(max(m, max(toEnd[q.l], fromStart[q.r - 1])),
+                               q.L + 1 < q.R ? spans.over(q.L + 1, q.R) : 0);
+                default:
+                    return m;
+                }
+            };
             int32_t pending = 0;
-            std::array<int32_t, batch> qa, qb, qm;
-            auto answer = [&, tree = static_cast<const int32_t*>(maxTree)] {
+            std::array<Plan, batch> plans;
+            std::array<int32_t, batch> qm;
+            auto answer = [&] {
                 const int32_t n = std::exchange(pending, 0);
                 for (int32_t k = 0; k < n; ++k) {
-                    const int32_t a = qa[k], b = qb[k];
-                    int32_t m = 0;
-                    if (a <= b) {
-                        // The maximum of X over slots a..b: the blocks of X
-                        // that hold a and b are read whole, and the blocks
-                        // between them through the nodes that cover exactly
-                        // those, climbing from the level of blocks. At each
-                        // level that is the node just inside either end, when
-                        // that end is its right or left half; masks stand in
-                        // for branches. What is left at the level of top is
-                        // read there. A tree smaller than a block is climbed
-                        // from its slots.
-                        uint32_t l = static_cast<uint32_t>(a + M), r = static_cast<uint32_t>(b + M) + 1;
-                        if (M >= block) {
-                            const int32_t first = a / block, second = b / block;
-                            m = max(blockMax(X + first * block, a - first * block, b - first * block),
-                                    blockMax(X + second * block, a - second * block, b - second * block));
-                            l = static_cast<uint32_t>(blocks + first + 1);
-                            r = static_cast<uint32_t>(blocks + second);
-                            if (const int32_t inner = second - first - 1; inner < 1 << nearRows) {
-                                if (inner > 0)
-                                    m = max(m, near.over(first + 1, second));
-                                l = r; // nothing is left to climb
-                            }
-                        }
-                        // Below the level of top, l and r lie past its last
-                        // node, 2 topSize - 1, unless the range is empty.
-                        for (; l < r && r > static_cast<uint32_t>(2 * topSize); l = (l + 1) >> 1, r >>= 1) {
-                            m = max(m, tree[l] & -static_cast<int32_t>(l & 1));
-                            m = max(m, tree[r - 1] & -static_cast<int32_t>(r & 1));
-                        }
-                        if (l < r)
-                            m = max(m, top.over(static_cast<int32_t>(l) - topSize, static_cast<int32_t>(r) - topSize));
-                    } else if (a == 0) {
-                        m = X[0]; // b is -1: no node splits the range
-                    } else {
-                        // A reversed range splits where a and b part; X is
-                        // taken on either side of that boundary z.
-                        const int32_t h = std::bit_width(static_cast<uint32_t>(a ^ max(b, 0))) - 1;
-                        const int32_t z = a >> h << h;
-                        m = max(X[z - 1], X[z]);
-                    }
-                    qm[k] = m;
-                    if (a < m)
-                        fetch(&raw[m - 1]);
+                    const int32_t m = maxFor(plans[static_cast<size_t>(k)]);
+                    qm[static_cast<size_t>(k)] = m;
+                    if (plans[static_cast<size_t>(k)].a < m)
+                        fetch(&raw[static_cast<size_t>(m - 1)]);
                 }
                 for (int32_t k = 0; k < n; ++k) {
-                    const int32_t m = qm[k];
+                    const int32_t m = qm[static_cast<size_t>(k)];
                     if (withMarker && m == 0)
                         out.put(markerLine);
-                    if (qa[k] >= m)
+                    if (plans[static_cast<size_t>(k)].a >= m)
                         out.put("OK\n");
                     else
-                        out.line(raw[m - 1]);
+                        out.line(raw[static_cast<size_t>(m - 1)]);
                 }
             };
             in.beforeWait = [&] {
@@ -730,20 +923,9 @@ int main(int argc, char** argv)
                 for (int32_t q = 0; q < Q; ++q) {
                     const int32_t a = std::min(max(in.number(), 1) - 1, M - 1);
                     const int32_t b = std::min(max(in.number(), 0) - 1, M - 1);
-                    const int32_t k = pending++;
-                    qa[k] = a;
-                    qb[k] = b;
-                    const int32_t ends[] = {a, max(b, 0)};
-                    const int32_t inner = ends[1] / block - ends[0] / block - 1;
-                    for (const int32_t e : ends) {
-                        for (int32_t i = 0; i < std::min(M, block); i += 16)
-                            fetch(&X[e / block * block + i]);
-                        if (inner >= 1 << nearRows)
-                            for (int32_t j = blockLevel; j <= mSize - cachedLevels; ++j)
-                                fetch(&maxTree[(e + M) >> j]);
-                    }
-                    if (inner > 0 && inner < 1 << nearRows)
-                        near.fetch(ends[0] / block + 1, ends[1] / block);
+                    Plan& plan = plans[static_cast<size_t>(pending++)];
+                    plan = planOf(a, b);
+                    fetchFor(plan);
                     if (pending == batch)
                         answer();
                 }
