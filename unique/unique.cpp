@@ -435,6 +435,43 @@ private:
     std::unique_ptr<T[], Free> p;
 };
 
+// An array of n int32_t zeros. A large one is mapped afresh from the system,
+// whose new pages read as zeros, so that pages no entry is written to are
+// never touched; ordinary pages, as its entries are written far apart.
+class Zeros {
+public:
+    explicit Zeros(size_t n) : bytes(n * sizeof(int32_t))
+    {
+        if (bytes >= mapFrom) {
+            void* q = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (q == MAP_FAILED)
+                throw std::bad_alloc();
+            p = static_cast<int32_t*>(q);
+        } else {
+            p = static_cast<int32_t*>(pages(bytes));
+            std::fill(p, p + n, 0);
+        }
+    }
+
+    Zeros(const Zeros&) = delete;
+    Zeros& operator=(const Zeros&) = delete;
+
+    ~Zeros()
+    {
+        if (bytes >= mapFrom)
+            munmap(p, bytes);
+        else
+            std::free(p);
+    }
+
+    int32_t* get() const { return p; }
+
+private:
+    static constexpr size_t mapFrom = size_t{1} << 20;
+    size_t bytes;
+    int32_t* p;
+};
+
 // Asks for the cache line that holds *p, to be read soon. Always inline: the
 // compiler may take a call that only asks for lines as one without effect,
 // and drop it.
@@ -603,10 +640,11 @@ private:
 // them: from one line of block maxima when they stand in one, from the block
 // maxima of their superblock when they lie in one, and otherwise from the
 // maxima of the end of superblock L and of the start of superblock R, and
-// from the sparse table for the superblocks strictly between. A reversed
-// range reads X on either side of slot z.
+// from the sparse table for the superblocks strictly between. A range that
+// reaches past the stored slots has its maximum at its end and reads nothing.
+// A reversed range reads X on either side of slot z.
 struct Plan {
-    enum Kind : int32_t { reversed, inBlock, twoBlocks, inLine, inSpan, acrossSpans };
+    enum Kind : int32_t { reversed, pastStored, inBlock, twoBlocks, inLine, inSpan, acrossSpans };
     Kind kind;
     int32_t a, b;
     int32_t first, second; // blocks of a and b
@@ -671,11 +709,15 @@ int main(int argc, char** argv)
                                                 " values is over the limit of " +
                                                 std::to_string(maxValues)));
 
-            // The values, padded with -1 to a power-of-two length. Room for
-            // the padded length, up to 2^24 slots, is asked for at once where
-            // the system grants it, so that the values are seldom copied as
-            // they grow. Only what the values fill is touched; a header may
-            // claim more values than follow, so a refusal is no error yet.
+            // The values, padded with -1 to a power-of-two length M. Only the
+            // first filler slot is stored: each later one follows another -1,
+            // so that its X is its own slot, the largest X can be, and a
+            // range that reaches it has its maximum there. raw and X hold the
+            // first `stored` slots. Room for up to 2^24 values is asked for
+            // at once where the system grants it, so that they are seldom
+            // copied as they grow. Only what the values fill is touched; a
+            // header may claim more values than follow, so a refusal is no
+            // error yet.
             const int32_t padded = static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(max(M, 1))));
             Array<int32_t> raw;
             try {
@@ -685,22 +727,21 @@ int main(int argc, char** argv)
             for (int32_t i = 0; i < M; ++i)
                 raw.push_back(in.number());
             const size_t values = raw.size();
-            raw.resize(static_cast<size_t>(padded), -1);
+            if (values < static_cast<size_t>(padded))
+                raw.push_back(-1);
             M = padded;
+            const auto stored = static_cast<int32_t>(raw.size());
 
-            // X, and past its end, for a case shorter than a block, zeros that
-            // no range reaches.
-            const Pages<int32_t> xs(static_cast<size_t>(std::max(M, block)));
+            // X, and past it up to a whole block, zeros that no range reads.
+            const int32_t blocks = (stored + block - 1) / block;
+            const Pages<int32_t> xs(static_cast<size_t>(blocks) * block);
             int32_t* const X = xs.get();
-            std::fill(X + M, X + std::max(M, block), 0);
+            std::fill(X + stored, X + blocks * block, 0);
 
-            // Level 0: X[i] is one plus the previous slot holding raw[i]. Each
-            // filler slot after the first follows another -1, so only the
-            // first `hashed` slots need looking up; the rest follow at once.
+            // X[i] is one plus the previous slot holding raw[i].
             {
-                const int32_t hashed = static_cast<int32_t>(std::min(static_cast<size_t>(M), values + 1));
-                const size_t slots = static_cast<size_t>(hashed) + static_cast<size_t>(hashed) / 3 + 1;
-                const Pages<int32_t> table(slots);
+                const size_t slots = static_cast<size_t>(stored) + static_cast<size_t>(stored) / 3 + 1;
+                const Zeros table(slots);
                 int32_t* const last = table.get();
 
                 // The open-addressed table `last`, probed linearly, holds one
@@ -712,31 +753,33 @@ int main(int argc, char** argv)
                 // gives up once its probes past the home entries exceed a
                 // budget that random values almost never reach, so that values
                 // crafted against a table cost little before the next.
-                const int32_t idxBits = std::bit_width(static_cast<uint32_t>(M));
+                const int32_t idxBits = std::bit_width(static_cast<uint32_t>(stored));
                 const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
                 const uint32_t tagMask = (uint32_t{1} << (31 - idxBits)) - 1;
+                bool fresh = true; // the table holds zeros only
                 auto viaTable = [&] {
-                    std::fill(last, last + slots, 0);
+                    if (!std::exchange(fresh, false))
+                        std::fill(last, last + slots, 0);
                     auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * slots >> 32); };
                     auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
-                    int64_t budget = probesPerSlot * hashed + probesSlack;
+                    int64_t budget = probesPerSlot * stored + probesSlack;
                     // Each slot's hash is worked out once, when the slot is
-                    // `span` ahead, and kept in `hashes` until its turn.
-                    constexpr int32_t span = 2 * tableAhead;
-                    std::array<uint32_t, span> hashes;
-                    for (int32_t i = 0; i < std::min(hashed, span); ++i)
+                    // `lead` ahead, and kept in `hashes` until its turn.
+                    constexpr int32_t lead = 2 * tableAhead;
+                    std::array<uint32_t, lead> hashes;
+                    for (int32_t i = 0; i < std::min(stored, lead); ++i)
                         hashes[static_cast<size_t>(i)] = hash(raw[i]);
-                    for (int32_t i = 0; i < hashed; ++i) {
+                    for (int32_t i = 0; i < stored; ++i) {
                         // Fetch ahead the table entry of a later slot and, once
                         // that is at hand, the slot it names, to compare values.
-                        uint32_t& slotHash = hashes[static_cast<size_t>(i % span)];
+                        uint32_t& slotHash = hashes[static_cast<size_t>(i % lead)];
                         const uint32_t hv = slotHash;
-                        if (i + span < hashed) {
-                            slotHash = hash(raw[i + span]);
+                        if (i + lead < stored) {
+                            slotHash = hash(raw[i + lead]);
                             fetch(&last[home(slotHash)]);
                         }
-                        if (i + tableAhead < hashed) {
-                            const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % span)];
+                        if (i + tableAhead < stored) {
+                            const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % lead)];
                             if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
                                 fetch(&raw[(e & idxMask) - 1]);
                         }
@@ -760,22 +803,22 @@ int main(int argc, char** argv)
                 // order, so that equal values stand in slot order and each
                 // slot follows the one before it. The table holds the slots,
                 // X the sort's other half, and 4 passes end where they began.
-                // O(hashed) time.
+                // O(stored) time.
                 auto viaSort = [&] {
                     int32_t* s = last;
                     int32_t* t = X;
                     std::array<std::array<int32_t, 257>, 4> starts{};
-                    for (int32_t i = 0; i < hashed; ++i)
+                    for (int32_t i = 0; i < stored; ++i)
                         for (size_t d = 0; d < 4; ++d)
                             ++starts[d][(static_cast<uint32_t>(raw[i]) >> (8 * d) & 0xff) + 1];
-                    std::iota(s, s + hashed, 0);
+                    std::iota(s, s + stored, 0);
                     for (size_t d = 0; d < 4; ++d) {
                         std::partial_sum(starts[d].begin(), starts[d].end(), starts[d].begin());
-                        for (int32_t k = 0; k < hashed; ++k)
+                        for (int32_t k = 0; k < stored; ++k)
                             t[starts[d][static_cast<uint32_t>(raw[s[k]]) >> (8 * d) & 0xff]++] = s[k];
                         std::swap(s, t);
                     }
-                    for (int32_t k = 0; k < hashed; ++k)
+                    for (int32_t k = 0; k < stored; ++k)
                         X[s[k]] = k > 0 && raw[s[k - 1]] == raw[s[k]] ? s[k - 1] + 1 : 0;
                 };
 
@@ -789,14 +832,12 @@ int main(int argc, char** argv)
                 }
                 if (!built)
                     viaSort();
-                std::iota(X + hashed, X + M, hashed);
             }
             // The maxima of X over each block, and within each superblock of
             // `span` blocks the maxima from its start up to each block and
             // from each block to its end; a sparse table over the superblocks'
             // maxima. Block maxima stand in whole superblocks, zeros past the
             // last block.
-            const int32_t blocks = (M + block - 1) / block;
             const int32_t supers = (blocks + span - 1) / span;
             const Pages<int32_t> ofBlocks(3 * static_cast<size_t>(supers) * span + static_cast<size_t>(supers));
             int32_t* const blockTop = ofBlocks.get();
@@ -837,6 +878,10 @@ int main(int argc, char** argv)
                     }
                     return q;
                 }
+                if (b >= stored) {
+                    q.kind = Plan::pastStored;
+                    return q;
+                }
                 q.l = q.first + 1;
                 q.r = q.second;
                 q.L = q.l / span;
@@ -851,8 +896,10 @@ int main(int argc, char** argv)
             auto fetchFor = [&](const Plan& q) {
                 switch (q.kind) {
                 case Plan::reversed:
-                    fetch(&X[max(q.z - 1, 0)]);
-                    fetch(&X[q.z]);
+                    fetch(&X[std::min(max(q.z - 1, 0), stored - 1)]);
+                    fetch(&X[std::min(q.z, stored - 1)]);
+                    return;
+                case Plan::pastStored:
                     return;
                 case Plan::inBlock:
                     fetch(X + q.first * block);
@@ -876,8 +923,11 @@ int main(int argc, char** argv)
                 }
             };
             auto maxFor = [&](const Plan& q) {
+                const auto x = [&](int32_t i) { return i < stored ? X[i] : i; };
                 if (q.kind == Plan::reversed)
-                    return q.z > 0 ? max(X[q.z - 1], X[q.z]) : X[0];
+                    return q.z > 0 ? max(x(q.z - 1), x(q.z)) : X[0];
+                if (q.kind == Plan::pastStored)
+                    return q.b;
                 if (q.kind == Plan::inBlock)
                     return run.inBlock(X + q.first * block, q.a % block, q.b % block);
                 const int32_t m = max(run.inBlock(X + q.first * block, q.a % block, block - 1),
@@ -902,7 +952,7 @@ int main(int argc, char** argv)
                 for (int32_t k = 0; k < n; ++k) {
                     const int32_t m = maxFor(plans[static_cast<size_t>(k)]);
                     qm[static_cast<size_t>(k)] = m;
-                    if (plans[static_cast<size_t>(k)].a < m)
+                    if (plans[static_cast<size_t>(k)].a < m && m <= stored)
                         fetch(&raw[static_cast<size_t>(m - 1)]);
                 }
                 for (int32_t k = 0; k < n; ++k) {
@@ -912,7 +962,7 @@ int main(int argc, char** argv)
                     if (plans[static_cast<size_t>(k)].a >= m)
                         out.put("OK\n");
                     else
-                        out.line(raw[static_cast<size_t>(m - 1)]);
+                        out.line(m <= stored ? raw[static_cast<size_t>(m - 1)] : -1);
                 }
             };
             in.beforeWait = [&] {
