@@ -141,8 +141,9 @@ std::string quoted(std::string_view token)
 // read so far is held back meanwhile; that is checked only when the bytes at
 // hand run low, so that a file or a fast pipe is still read in large blocks.
 //
-// A plain number is parsed 8 bytes at a time. Lines are counted only when a
-// message asks for one, from where the last count stopped.
+// A plain number is parsed 8 bytes at a time. Lines are counted as a block
+// is let go, and when a message asks for one, from where the last count
+// stopped.
 class Reader {
 public:
     std::function<void()> beforeWait = [] {};
@@ -330,15 +331,16 @@ private:
     }
 
     // The line that holds the byte at q, at or past where the count stopped.
-    // Line ends are counted 8 bytes at a time: each byte that is one gets
-    // its high bit, with no carry between bytes, and a multiplication sums
-    // those bits.
+    // Line ends are summed in byte-wide counters, 255 times 32 bytes at a
+    // time, which the compiler keeps in vector lanes.
     int64_t lineAt(const char* q)
     {
-        for (; q - counted >= 8; counted += 8) {
-            const uint64_t x = load(counted) ^ (ones * '\n');
-            const uint64_t other = (((x & (ones * 0x7f)) + ones * 0x7f) | x) & (ones * 0x80);
-            lines += static_cast<int64_t>(((~other & (ones * 0x80)) >> 7) * ones >> 56);
+        while (q - counted >= 255 * 32) {
+            std::array<uint8_t, 32> sums{};
+            for (int32_t k = 0; k < 255; ++k, counted += 32)
+                for (size_t i = 0; i < 32; ++i)
+                    sums[i] = static_cast<uint8_t>(sums[i] + (counted[i] == '\n'));
+            lines += std::accumulate(sums.begin(), sums.end(), int64_t{0});
         }
         lines += std::count(counted, q, '\n');
         counted = q;
