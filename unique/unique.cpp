@@ -79,7 +79,11 @@ constexpr int32_t maxValues = int32_t{1} << 30; // the largest padded length
 constexpr size_t quotedBytes = 32;             // of a token quoted in a message
 constexpr int32_t block = 16;   // X is read a block, one cache line, at a time
 constexpr int32_t span = 64;    // blocks in a superblock
-constexpr int32_t batch = 32;   // queries read ahead of their answers
+constexpr int32_t lead = 16;    // queries between a plan, its maximum and its value
+constexpr int32_t chunkLeast = 1 << 10; // queries in a chunk, at least,
+constexpr int32_t chunkMost = 1 << 18;  // and at most
+constexpr int32_t sortFrom = 1 << 22;   // slots of a case whose queries are taken in the order of their starts
+constexpr int32_t bucketBits = 16;      // the order of starts is that of 2^this parts of the case
 constexpr int32_t tableAhead = 16; // slots whose table entries are fetched ahead
 constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
 constexpr int32_t tableTries = 3;    // tables built, each with a fresh seed, before X is sorted instead
@@ -655,6 +659,26 @@ struct Plan {
     int32_t z;
 };
 
+// A chunk of queries as read, the order they are answered in and their
+// answers in input order: room kept from case to case.
+struct Chunk {
+    std::vector<std::pair<int32_t, int32_t>> ranges; // a and b, as slots
+    std::vector<int32_t> order;
+    std::vector<int64_t> answers;
+    std::vector<int32_t> starts; // of the parts of the case, in order
+
+    void reserve(int32_t n, bool sorted)
+    {
+        if (n > 0 && ranges.size() < static_cast<size_t>(n)) {
+            ranges.resize(static_cast<size_t>(n));
+            order.resize(static_cast<size_t>(n));
+            answers.resize(static_cast<size_t>(n));
+        }
+        if (sorted)
+            starts.resize((size_t{1} << bucketBits) + 1);
+    }
+};
+
 void report(const std::string& what)
 {
     std::fprintf(stderr, "%s: %s\n", progname, what.c_str());
@@ -692,6 +716,7 @@ int main(int argc, char** argv)
     Tabulation hash(seeds());
     Reader in;
     Writer out;
+    Chunk work;
     const auto flushOnWait = [&] { out.flush(); };
     in.beforeWait = flushOnWait;
     int32_t M = 0;
@@ -946,25 +971,73 @@ int main(int argc, char** argv)
                     return m;
                 }
             };
+            // The queries are answered a chunk at a time, in one pass that
+            // works out each plan `lead` queries ahead of its answer and
+            // fetches what the plan reads, and fetches raw[m - 1] `lead`
+            // queries ahead of writing the value down; the answers are then
+            // written in input order. In a case too large for the cache the
+            // pass takes the queries in the order of their starts, so that
+            // each reads memory close to what the one before read. A chunk
+            // holds at most a 16th as many queries as the case has slots.
+            const bool sorted = M >= sortFrom;
+            const int32_t most = std::clamp(M / 16, chunkLeast, chunkMost);
+            const int32_t shift = std::max(0, static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(M - 1))) - bucketBits);
+            work.reserve(std::min(Q, most), sorted);
             int32_t pending = 0;
-            std::array<Plan, batch> plans;
-            std::array<int32_t, batch> qm;
             auto answer = [&] {
                 const int32_t n = std::exchange(pending, 0);
-                for (int32_t k = 0; k < n; ++k) {
-                    const int32_t m = maxFor(plans[static_cast<size_t>(k)]);
-                    qm[static_cast<size_t>(k)] = m;
-                    if (plans[static_cast<size_t>(k)].a < m && m <= stored)
-                        fetch(&raw[static_cast<size_t>(m - 1)]);
+                const auto* const ranges = work.ranges.data();
+                int32_t* const order = work.order.data();
+                int64_t* const answers = work.answers.data();
+                if (sorted) {
+                    auto& starts = work.starts;
+                    std::fill(starts.begin(), starts.end(), 0);
+                    for (int32_t k = 0; k < n; ++k)
+                        ++starts[static_cast<size_t>(ranges[k].first >> shift) + 1];
+                    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+                    for (int32_t k = 0; k < n; ++k)
+                        order[starts[static_cast<size_t>(ranges[k].first >> shift)]++] = k;
+                }
+                const auto query = [&](int32_t j) { return sorted ? order[j] : j; };
+                // Query j's plan waits in plans[j % ring] and its maximum in
+                // maxima[j % ring].
+                constexpr int32_t ring = 2 * lead;
+                std::array<Plan, ring> plans;
+                std::array<std::pair<int32_t, int32_t>, ring> maxima; // query, m
+                for (int32_t j = -2 * lead; j < n; ++j) {
+                    if (sorted && j + 3 * lead < n)
+                        __builtin_prefetch(&ranges[order[j + 3 * lead]]);
+                    if (const int32_t k = j + 2 * lead; k < n) {
+                        const auto [a, b] = ranges[query(k)];
+                        Plan& q = plans[static_cast<size_t>(k % ring)];
+                        q = planOf(a, b);
+                        fetchFor(q);
+                    }
+                    if (const int32_t k = j + lead; k >= 0 && k < n) {
+                        const Plan& q = plans[static_cast<size_t>(k % ring)];
+                        const int32_t m = maxFor(q);
+                        if (q.a < m && m <= stored)
+                            fetch(&raw[static_cast<size_t>(m - 1)]);
+                        maxima[static_cast<size_t>(k % ring)] = {query(k), q.a < m ? m : -m};
+                    }
+                    if (j >= 0) {
+                        // m where the range holds a repeat, and otherwise -m.
+                        const auto [k, m] = maxima[static_cast<size_t>(j % ring)];
+                        answers[k] = m > 0 ? int64_t{m <= stored ? raw[static_cast<size_t>(m - 1)] : -1} * 4 + 2
+                                           : int64_t{m == 0};
+                    }
                 }
                 for (int32_t k = 0; k < n; ++k) {
-                    const int32_t m = qm[static_cast<size_t>(k)];
-                    if (withMarker && m == 0)
+                    // 4 times the value plus 2 for a repeat, 1 for "OK" after
+                    // the marker, 0 for "OK" alone.
+                    const int64_t e = answers[k];
+                    if ((e & 2) != 0) {
+                        out.line(static_cast<int32_t>((e - 2) / 4));
+                        continue;
+                    }
+                    if (withMarker && e == 1)
                         out.put(markerLine);
-                    if (plans[static_cast<size_t>(k)].a >= m)
-                        out.put("OK\n");
-                    else
-                        out.line(m <= stored ? raw[static_cast<size_t>(m - 1)] : -1);
+                    out.put("OK\n");
                 }
             };
             in.beforeWait = [&] {
@@ -975,10 +1048,8 @@ int main(int argc, char** argv)
                 for (int32_t q = 0; q < Q; ++q) {
                     const int32_t a = std::min(max(in.number(), 1) - 1, M - 1);
                     const int32_t b = std::min(max(in.number(), 0) - 1, M - 1);
-                    Plan& plan = plans[static_cast<size_t>(pending++)];
-                    plan = planOf(a, b);
-                    fetchFor(plan);
-                    if (pending == batch)
+                    work.ranges[static_cast<size_t>(pending++)] = {a, b};
+                    if (pending == most)
                         answer();
                 }
             } catch (const InputError&) {
