@@ -96,6 +96,16 @@ struct Failure {
     std::string message; // the gist of standard error after the program's name
 };
 
+// Twenty thousand values, one a line, then a bad token where a query is due:
+// the line is counted across many blocks of input.
+std::string longThenBad()
+{
+    std::string s = "20000 1\n";
+    for (int i = 0; i < 20000; ++i)
+        s += std::to_string(i * 7919 % 100003) + (i % 1000 == 999 ? "\n\n" : "\n");
+    return s + "x\n";
+}
+
 const std::vector<Failure> failures = {
     {"empty input", "", "", "line 1: input ended before the closing \"0 0\" line"},
     {"only blank lines", "\n\n \n", "", "line 3: input ended before the closing \"0 0\" line"},
@@ -118,6 +128,7 @@ const std::vector<Failure> failures = {
     {"just past the top", "1 1\n2147483648\n1 1\n0 0\n", "", "line 2: number out of the signed 32-bit range: \"2147483648\""},
     {"just past the bottom", "1 1\n-2147483649\n", "", "line 2: number out of the signed 32-bit range: \"-2147483649\""},
     {"far past the top", "1 99999999999999999999999999\n", "", "line 1: number out of the signed 32-bit range: \"99999999999999999999999999\""},
+    {"bad token after many lines", longThenBad(), "", "line 20022: not a decimal integer: \"x\"\n"},
     {"count over 2^30", "2 1\n1 1\n1 2\n1073741825 1\n1\n", "1\n\n",
      "line 4: a case of 1073741825 values is over the limit of 1073741824"},
     {"count at the 32-bit top", "2147483647 0\n", "",
@@ -172,6 +183,45 @@ TEST(Unique, CaseBeyondMemoryIsRefused)
     EXPECT_EQ(r.status, 1);
 }
 #endif
+
+// One repeated value among distinct ones, its two slots p < q a gap apart
+// that crosses no block, a block, the line of block maxima and superblocks,
+// with ranges around them, near or far, that hold both, or leave out one of
+// them by one slot. A range holds a repeat exactly when it holds both slots; it gets the
+// marker line exactly when it does not hold q, the one slot whose value came
+// before it.
+TEST(Unique, OneRepeatAtEveryDistance)
+{
+    const int32_t n = 3000; // padded to 4096; queries stay within the values
+    std::string input, expected;
+    for (const int32_t gap : {1, 5, 15, 16, 17, 31, 32, 33, 100, 255, 256, 257, 300, 1000, 1023, 1024, 1025, 1100,
+                              2047, 2048, 2100, 2900}) {
+        for (const int32_t p : {0, 7, 16, 37, n - 1 - gap}) {
+            const int32_t q = p + gap;
+            if (q >= n)
+                continue;
+            std::vector<std::pair<int32_t, int32_t>> ranges;
+            for (const int32_t before : {0, 1, 15, 16, 17, 300, 1100})
+                for (const int32_t after : {0, 1, 15, 16, 17, 300, 1100})
+                    ranges.emplace_back(std::max(p - before, 0), std::min(q + after, n - 1));
+            ranges.emplace_back(p + 1, q);
+            ranges.emplace_back(p, q - 1);
+            input += std::to_string(n) + ' ' + std::to_string(ranges.size()) + '\n';
+            for (int32_t i = 0; i < n; ++i)
+                input += std::to_string(i == q ? p : i) + ' ';
+            input += '\n';
+            for (const auto& [a, b] : ranges) {
+                input += std::to_string(a + 1) + ' ' + std::to_string(b + 1) + '\n';
+                const bool both = a <= p && q <= b, holdsQ = a <= q && q <= b;
+                expected += (holdsQ ? "" : A) + (both ? std::to_string(p) + '\n' : "OK\n");
+            }
+            expected += '\n';
+        }
+    }
+    input += "0 0\n";
+    expectAnswers(input, expected);
+    EXPECT_TRUE(run(UNIQUE_SORTED, input).out == expected);
+}
 
 // Values crafted against the table of unique-seeded, whose hash takes one
 // known seed for every table it builds: values that all home in one small
@@ -313,6 +363,8 @@ void compareWithBruteForce(uint32_t seed, int rounds, int maxCases, int maxCount
         const Outcome quiet = run(UNIQUE_QUIET, input);
         ASSERT_EQ(quiet.out, bruteForce(cases, false)) << input;
         ASSERT_EQ(quiet.status, 0);
+        const Outcome sorted = run(UNIQUE_SORTED, input);
+        ASSERT_EQ(sorted.out, loud.out) << input;
     }
 }
 
@@ -326,6 +378,13 @@ TEST(Unique, AgreesWithBruteForce)
 TEST(Unique, AgreesWithBruteForceOnLongCases)
 {
     compareWithBruteForce(20261222, 12, 4, 5000, 400);
+}
+
+// More queries than a chunk holds (at least 1024), so that chunks fill up
+// before the last one is cut short.
+TEST(Unique, AgreesWithBruteForceOverFullChunks)
+{
+    compareWithBruteForce(20261223, 3, 2, 3000, 2600);
 }
 
 // A million distinct values with a few thousand planted repeats, each copying
@@ -377,6 +436,7 @@ TEST(Unique, WideRangesFindRepeatsDeepInside)
     }
     input += "0 0\n";
     expectAnswers(input, expected + '\n');
+    EXPECT_TRUE(run(UNIQUE_SORTED, input).out == expected + '\n');
 }
 
 } // namespace

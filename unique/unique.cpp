@@ -57,6 +57,11 @@
 #ifndef UNIQUE_MARKER
 #define UNIQUE_MARKER 1
 #endif
+// Built with UNIQUE_SORT_FROM=1, every case takes its queries in the order of
+// their starts, so that the tests run that path on small cases too.
+#ifndef UNIQUE_SORT_FROM
+#define UNIQUE_SORT_FROM (1 << 22)
+#endif
 
 namespace {
 
@@ -82,7 +87,7 @@ constexpr int32_t span = 64;    // blocks in a superblock
 constexpr int32_t lead = 16;    // queries between a plan, its maximum and its value
 constexpr int32_t chunkLeast = 1 << 10; // queries in a chunk, at least,
 constexpr int32_t chunkMost = 1 << 18;  // and at most
-constexpr int32_t sortFrom = 1 << 22;   // slots of a case whose queries are taken in the order of their starts
+constexpr int32_t sortFrom = UNIQUE_SORT_FROM; // slots of a case whose queries are taken in the order of their starts
 constexpr int32_t bucketBits = 16;      // the order of starts is that of 2^this parts of the case
 constexpr int32_t tableAhead = 16; // slots whose table entries are fetched ahead
 constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
