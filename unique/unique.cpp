@@ -16,11 +16,14 @@
 // The values are padded with -1 to a power-of-two length M. X[i] is one plus
 // the slot of the previous occurrence of the value in slot i (0 for a first
 // occurrence); a range a..b holds a repeat exactly when the maximum m of X over
-// it exceeds a, and slot m - 1 is then the repeat's earlier occurrence. Level j
-// of maxTree holds the maxima of X over aligned blocks of 2^j slots, so each
-// query reads O(log M) nodes; sparse tables over the level of blocks, for
-// short ranges, and over a level near the root, for the widest part of long
-// ones, read what they cover in two.
+// it exceeds a, and slot m - 1 is then the repeat's earlier occurrence. X is
+// read a block of 16 slots, one cache line, at a time: a range reads the
+// blocks of its two ends, and the maxima of the blocks between them come from
+// the block maxima, their maxima from the start and to the end of each
+// superblock of 64 blocks, and a sparse table over the superblocks. So a query
+// reads a handful of cache lines, whatever its width. Queries are answered a
+// chunk at a time, in the order of their starts when the case is larger than
+// the cache, and every plan's memory is fetched ahead of its answer.
 //
 // X comes from a hash table whose hash is seeded afresh on every run. A build
 // of the table that probes past a budget linear in the case starts again with
