@@ -940,11 +940,13 @@ int main(int argc, char** argv)
                     fetch(X + q.first * block);
                     return;
                 case Plan::twoBlocks:
+                    fetch(X + q.first * block);
+                    fetch(X + q.second * block);
+                    return;
                 case Plan::inLine:
                 case Plan::inSpan:
                 case Plan::acrossSpans:
-                    fetch(X + q.first * block);
-                    fetch(X + q.second * block);
+                    fetch(X + q.second * block); // a's block is read only when needed
                     break;
                 }
                 if (q.kind == Plan::inLine || q.kind == Plan::inSpan) {
@@ -965,19 +967,25 @@ int main(int argc, char** argv)
                     return q.b;
                 if (q.kind == Plan::inBlock)
                     return run.inBlock(X + q.first * block, q.a % block, q.b % block);
-                const int32_t m = max(run.inBlock(X + q.first * block, q.a % block, block - 1),
-                                      run.inBlock(X + q.second * block, 0, q.b % block));
+                int32_t m = run.inBlock(X + q.second * block, 0, q.b % block);
                 switch (q.kind) {
                 case Plan::inLine:
-                    return max(m, run.inBlock(blockTop + (q.l & -block), q.l % block, (q.r - 1) % block));
+                    m = max(m, run.inBlock(blockTop + (q.l & -block), q.l % block, (q.r - 1) % block));
+                    break;
                 case Plan::inSpan:
-                    return max(m, run.inSpan(blockTop + q.L * span, q.l % span, (q.r - 1) % span));
+                    m = max(m, run.inSpan(blockTop + q.L * span, q.l % span, (q.r - 1) % span));
+                    break;
                 case Plan::acrossSpans:
-                    return max(max(m, max(toEnd[q.l], fromStart[q.r - 1])),
-                               q.L + 1 < q.R ? spans.over(q.L + 1, q.R) : 0);
+                    m = max(max(m, max(toEnd[q.l], fromStart[q.r - 1])), q.L + 1 < q.R ? spans.over(q.L + 1, q.R) : 0);
+                    break;
                 default:
-                    return m;
+                    break;
                 }
+                // X[i] <= i, so a's block can raise m only while m is below
+                // the end of that block; a wide range seldom reads it.
+                if (m < (q.first + 1) * block)
+                    m = max(m, run.inBlock(X + q.first * block, q.a % block, block - 1));
+                return m;
             };
             // The queries are answered a chunk at a time, in one pass that
             // works out each plan `lead` queries ahead of its answer and
