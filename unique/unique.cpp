@@ -154,8 +154,8 @@ std::string quoted(std::string_view token)
 // hand run low, so that a file or a fast pipe is still read in large blocks.
 //
 // A plain number is parsed 8 bytes at a time. Lines are counted as a block
-// is let go, and when a message asks for one, from where the last count
-// stopped.
+// is let go, and when a header or a message asks for one, from where the
+// last count stopped.
 class Reader {
 public:
     std::function<void()> beforeWait = [] {};
@@ -343,13 +343,14 @@ private:
     }
 
     // The line that holds the byte at q, at or past where the count stopped.
-    // Line ends are summed in byte-wide counters, 255 times 32 bytes at a
-    // time, which the compiler keeps in vector lanes.
+    // Line ends are summed in byte-wide counters, up to 255 times 32 bytes at
+    // a time, which the compiler keeps in vector lanes.
     int64_t lineAt(const char* q)
     {
-        while (q - counted >= 255 * 32) {
+        while (q - counted >= 32) {
+            const ptrdiff_t rounds = std::min<ptrdiff_t>((q - counted) / 32, 255);
             std::array<uint8_t, 32> sums{};
-            for (int32_t k = 0; k < 255; ++k, counted += 32)
+            for (ptrdiff_t k = 0; k < rounds; ++k, counted += 32)
                 for (size_t i = 0; i < 32; ++i)
                     sums[i] = static_cast<uint8_t>(sums[i] + (counted[i] == '\n'));
             lines += std::accumulate(sums.begin(), sums.end(), int64_t{0});
