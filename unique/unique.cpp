@@ -270,9 +270,10 @@ private:
         }
         int64_t n = 0;
         bool digits = false;
-        for (; c >= '0' && c <= '9'; take()) {
+        while (c >= '0' && c <= '9') {
             n = std::min<int64_t>(n * 10 + (c - '0'), limit);
             digits = true;
+            take();
         }
         if (!digits || !(c == EOF || isSpace(c))) {
             while (c != EOF && !isSpace(c) && token.size() <= quotedBytes)
