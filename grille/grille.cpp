@@ -21,10 +21,11 @@
 //   side (-1 before any).
 // - A row takes every character up to the next line end into buf with a
 //   terminating 0, and the line end is dropped; a CR just before the line
-//   end belongs to the line end, so that CRLF input reads as LF input. An empty line fails that read
-//   and leaves buf as it was, so it repeats the last non-empty row; the bytes of
-//   buf past a short row's terminator are what longer rows left there. At the
-//   end of input a row read leaves buf as it was too.
+//   end belongs to the line end, so that CRLF input reads as LF input. An
+//   empty line fails that read and leaves buf as it was, so it repeats the
+//   last non-empty row; the bytes of buf past a short row's terminator are
+//   what longer rows left there. At the end of input a row read leaves buf as
+//   it was too.
 // - holes is never cleared: a hole read in any case stays set.
 // Refused, with the input line in the message and exit status 1 after all
 // earlier output: the end of input where a side is due, a side over 1000, a
@@ -177,6 +178,9 @@ public:
     // The line end is left unread.
     void row()
     {
+        const auto tooLong = [&] {
+            return InputError(at(line, "a row of more than " + std::to_string(maxRow) + " characters"));
+        };
         const char first = buf[0]; // put back when the row is a lone CR
         size_t n = 0;
         bool newline = false;
@@ -187,7 +191,7 @@ public:
                 stop = end;
             const size_t k = static_cast<size_t>(stop - p);
             if (n + k > maxRow + 1) // room for a CR at the end
-                throw InputError(at(line, "a row of more than " + std::to_string(maxRow) + " characters"));
+                throw tooLong();
             std::memcpy(buf + n, p, k);
             n += k;
             p = stop;
@@ -195,7 +199,7 @@ public:
         if (newline && n > 0 && buf[n - 1] == '\r')
             buf[--n] = first;
         if (n > maxRow)
-            throw InputError(at(line, "a row of more than " + std::to_string(maxRow) + " characters"));
+            throw tooLong();
         if (n > 0)
             buf[n] = 0;
     }
@@ -205,9 +209,9 @@ public:
     void drop()
     {
         if (const int c = peek(); c != EOF) {
-            advance(false);
+            skip();
             if (c == '\r' && peek() == '\n')
-                advance(false);
+                skip();
         }
     }
 
@@ -250,14 +254,19 @@ private:
         return p == end ? EOF : static_cast<unsigned char>(*p);
     }
 
-    // Consumes the character at p and returns the one after it, or nothing
-    // when `next` is false: the line end of the closing side is the last byte
-    // read.
-    int advance(bool next = true)
+    // Consumes the character at p, without reading further: the line end
+    // of the closing side is the last byte read.
+    void skip()
     {
         if (*p++ == '\n')
             ++line;
-        return next ? peek() : 0;
+    }
+
+    // Consumes the character at p and returns the one after it.
+    int advance()
+    {
+        skip();
+        return peek();
     }
 
     // At the end of input: the line that holds the last byte.

@@ -220,7 +220,7 @@ TEST(Unique, OneRepeatAtEveryDistance)
     }
     input += "0 0\n";
     expectAnswers(input, expected);
-    EXPECT_TRUE(run(UNIQUE_SORTED, input).out == expected);
+    EXPECT_TRUE(run(UNIQUE_PLAIN, input).out == expected);
 }
 
 // Values crafted against the table of unique-seeded, whose hash takes one
@@ -363,8 +363,8 @@ void compareWithBruteForce(uint32_t seed, int rounds, int maxCases, int maxCount
         const Outcome quiet = run(UNIQUE_QUIET, input);
         ASSERT_EQ(quiet.out, bruteForce(cases, false)) << input;
         ASSERT_EQ(quiet.status, 0);
-        const Outcome sorted = run(UNIQUE_SORTED, input);
-        ASSERT_EQ(sorted.out, loud.out) << input;
+        const Outcome plain = run(UNIQUE_PLAIN, input);
+        ASSERT_EQ(plain.out, loud.out) << input;
     }
 }
 
@@ -436,7 +436,7 @@ TEST(Unique, WideRangesFindRepeatsDeepInside)
     }
     input += "0 0\n";
     expectAnswers(input, expected + '\n');
-    EXPECT_TRUE(run(UNIQUE_SORTED, input).out == expected + '\n');
+    EXPECT_TRUE(run(UNIQUE_PLAIN, input).out == expected + '\n');
 }
 
 } // namespace

@@ -65,6 +65,9 @@
 #ifndef UNIQUE_SORT_FROM
 #define UNIQUE_SORT_FROM (1 << 22)
 #endif
+#ifndef UNIQUE_BASE_ISA
+#define UNIQUE_BASE_ISA 0
+#endif
 
 namespace {
 
@@ -491,7 +494,7 @@ private:
 // Asks for the cache line that holds *p, to be read soon. Always inline: the
 // compiler may take a call that only asks for lines as one without effect,
 // and drop it.
-[[gnu::always_inline]] inline void fetch(const int32_t* p)
+[[gnu::always_inline]] inline void fetch(const void* p)
 {
     __builtin_prefetch(p);
 }
@@ -525,7 +528,7 @@ int32_t inSpanBase(const int32_t* p, int32_t lo, int32_t hi)
 {
     return maxOf<span>(p, lo, hi);
 }
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !UNIQUE_BASE_ISA
 [[gnu::target("avx2")]] int32_t inBlockWide(const int32_t* p, int32_t lo, int32_t hi)
 {
     return maxOf<block>(p, lo, hi);
@@ -536,10 +539,11 @@ int32_t inSpanBase(const int32_t* p, int32_t lo, int32_t hi)
 }
 #endif
 
-// The kernels this processor runs.
+// The kernels this processor runs; built with UNIQUE_BASE_ISA=1, always
+// those for any processor, so that the tests run them too.
 Kernels kernels()
 {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !UNIQUE_BASE_ISA
     if (__builtin_cpu_supports("avx2"))
         return {inBlockWide, inSpanWide};
 #endif
@@ -674,7 +678,7 @@ struct Plan {
 struct Chunk {
     std::vector<std::pair<int32_t, int32_t>> ranges; // a and b, as slots
     std::vector<int32_t> order;
-    std::vector<int64_t> answers;
+    std::vector<std::pair<int32_t, int32_t>> answers; // m, or -m without a repeat; raw[m - 1]
     std::vector<int32_t> starts; // of the parts of the case, in order
 
     void reserve(int32_t n, bool sorted)
@@ -801,22 +805,22 @@ int main(int argc, char** argv)
                     auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
                     int64_t budget = probesPerSlot * stored + probesSlack;
                     // Each slot's hash is worked out once, when the slot is
-                    // `lead` ahead, and kept in `hashes` until its turn.
-                    constexpr int32_t lead = 2 * tableAhead;
-                    std::array<uint32_t, lead> hashes;
-                    for (int32_t i = 0; i < std::min(stored, lead); ++i)
+                    // `hashAhead` ahead, and kept in `hashes` until its turn.
+                    constexpr int32_t hashAhead = 2 * tableAhead;
+                    std::array<uint32_t, hashAhead> hashes;
+                    for (int32_t i = 0; i < std::min(stored, hashAhead); ++i)
                         hashes[static_cast<size_t>(i)] = hash(raw[i]);
                     for (int32_t i = 0; i < stored; ++i) {
                         // Fetch ahead the table entry of a later slot and, once
                         // that is at hand, the slot it names, to compare values.
-                        uint32_t& slotHash = hashes[static_cast<size_t>(i % lead)];
+                        uint32_t& slotHash = hashes[static_cast<size_t>(i % hashAhead)];
                         const uint32_t hv = slotHash;
-                        if (i + lead < stored) {
-                            slotHash = hash(raw[i + lead]);
+                        if (i + hashAhead < stored) {
+                            slotHash = hash(raw[i + hashAhead]);
                             fetch(&last[home(slotHash)]);
                         }
                         if (i + tableAhead < stored) {
-                            const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % lead)];
+                            const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % hashAhead)];
                             if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
                                 fetch(&raw[(e & idxMask) - 1]);
                         }
@@ -897,13 +901,9 @@ int main(int argc, char** argv)
             // Only a range across three superblocks or more reads it.
             const SparseMax spans(superTop, supers > 2 ? supers : 0);
 
-            // The queries, a batch at a time: reading a batch fetches what its
-            // ranges read, so that answering it seldom waits for memory. A
-            // start below 1 counts as 1; an end below 1 gives a reversed range.
-            // Ends past the last slot act as the last slot. The first
-            // `pending` plans are read and not yet answered; before the input
-            // is waited for they are answered and written, whatever their
-            // number.
+            // Each query's plan; what it reads is fetched, then its maximum
+            // worked out. A start below 1 counts as 1; an end below 1 gives a
+            // reversed range. Ends past the last slot act as the last slot.
             auto planOf = [&](int32_t a, int32_t b) {
                 Plan q{Plan::reversed, a, b, a / block, max(b, 0) / block, 0, 0, 0, 0, 0};
                 if (a > b) {
@@ -1006,7 +1006,7 @@ int main(int argc, char** argv)
                 const int32_t n = std::exchange(pending, 0);
                 const auto* const ranges = work.ranges.data();
                 int32_t* const order = work.order.data();
-                int64_t* const answers = work.answers.data();
+                auto* const answers = work.answers.data();
                 if (sorted) {
                     auto& starts = work.starts;
                     std::fill(starts.begin(), starts.end(), 0);
@@ -1021,10 +1021,10 @@ int main(int argc, char** argv)
                 // maxima[j % ring].
                 constexpr int32_t ring = 2 * lead;
                 std::array<Plan, ring> plans;
-                std::array<std::pair<int32_t, int32_t>, ring> maxima; // query, m
+                std::array<std::pair<int32_t, int32_t>, ring> maxima; // query, and m or -m as in answers
                 for (int32_t j = -2 * lead; j < n; ++j) {
                     if (sorted && j + 3 * lead < n)
-                        __builtin_prefetch(&ranges[order[j + 3 * lead]]);
+                        fetch(&ranges[order[j + 3 * lead]]);
                     if (const int32_t k = j + 2 * lead; k < n) {
                         const auto [a, b] = ranges[query(k)];
                         Plan& q = plans[static_cast<size_t>(k % ring)];
@@ -1039,23 +1039,18 @@ int main(int argc, char** argv)
                         maxima[static_cast<size_t>(k % ring)] = {query(k), q.a < m ? m : -m};
                     }
                     if (j >= 0) {
-                        // m where the range holds a repeat, and otherwise -m.
                         const auto [k, m] = maxima[static_cast<size_t>(j % ring)];
-                        answers[k] = m > 0 ? int64_t{m <= stored ? raw[static_cast<size_t>(m - 1)] : -1} * 4 + 2
-                                           : int64_t{m == 0};
+                        answers[k] = {m, m > 0 ? (m <= stored ? raw[static_cast<size_t>(m - 1)] : -1) : 0};
                     }
                 }
                 for (int32_t k = 0; k < n; ++k) {
-                    // 4 times the value plus 2 for a repeat, 1 for "OK" after
-                    // the marker, 0 for "OK" alone.
-                    const int64_t e = answers[k];
-                    if ((e & 2) != 0) {
-                        out.line(static_cast<int32_t>((e - 2) / 4));
-                        continue;
-                    }
-                    if (withMarker && e == 1)
+                    const auto [m, value] = answers[k];
+                    if (withMarker && m == 0)
                         out.put(markerLine);
-                    out.put("OK\n");
+                    if (m > 0)
+                        out.line(value);
+                    else
+                        out.put("OK\n");
                 }
             };
             in.beforeWait = [&] {
