@@ -22,7 +22,7 @@
 // the block maxima, their maxima from the start and to the end of each
 // superblock of 64 blocks, and a sparse table over the superblocks. So a query
 // reads a handful of cache lines, whatever its width. Queries are answered a
-// chunk at a time, in the order of their starts when the case is larger than
+// chunk at a time, in the order of their ends when the case is larger than
 // the cache, and every plan's memory is fetched ahead of its answer.
 //
 // X comes from a hash table whose hash is seeded afresh on every run. A build
@@ -61,7 +61,7 @@
 #define UNIQUE_MARKER 1
 #endif
 // Built with UNIQUE_SORT_FROM=1, every case takes its queries in the order of
-// their starts, so that the tests run that path on small cases too.
+// their ends, so that the tests run that path on small cases too.
 #ifndef UNIQUE_SORT_FROM
 #define UNIQUE_SORT_FROM (1 << 22)
 #endif
@@ -93,8 +93,8 @@ constexpr int32_t span = 64;    // blocks in a superblock
 constexpr int32_t lead = 16;    // queries between a plan, its maximum and its value
 constexpr int32_t chunkLeast = 1 << 10; // queries in a chunk, at least,
 constexpr int32_t chunkMost = 1 << 18;  // and at most
-constexpr int32_t sortFrom = UNIQUE_SORT_FROM; // slots of a case whose queries are taken in the order of their starts
-constexpr int32_t bucketBits = 16;      // the order of starts is that of 2^this parts of the case
+constexpr int32_t sortFrom = UNIQUE_SORT_FROM; // slots of a case whose queries are taken in the order of their ends
+constexpr int32_t bucketBits = 16;      // the order of ends is that of 2^this parts of the case
 constexpr int32_t tableAhead = 16; // slots whose table entries are fetched ahead
 constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
 constexpr int32_t tableTries = 3;    // tables built, each with a fresh seed, before X is sorted instead
@@ -994,9 +994,12 @@ int main(int argc, char** argv)
             // fetches what the plan reads, and fetches raw[m - 1] `lead`
             // queries ahead of writing the value down; the answers are then
             // written in input order. In a case too large for the cache the
-            // pass takes the queries in the order of their starts, so that
-            // each reads memory close to what the one before read. A chunk
-            // holds at most a 16th as many queries as the case has slots.
+            // pass takes the queries in the order of their ends, so that each
+            // reads memory close to what the one before read: the block of
+            // its end, the maxima up to it and, as the repeat of a wide range
+            // lies mostly near its end, raw[m - 1]; a's block is read only
+            // when the maximum found is below that block's end. A chunk holds
+            // at most a 16th as many queries as the case has slots.
             const bool sorted = M >= sortFrom;
             const int32_t most = std::clamp(M / 16, chunkLeast, chunkMost);
             const int32_t shift = std::max(0, static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(M - 1))) - bucketBits);
@@ -1011,10 +1014,10 @@ int main(int argc, char** argv)
                     auto& starts = work.starts;
                     std::fill(starts.begin(), starts.end(), 0);
                     for (int32_t k = 0; k < n; ++k)
-                        ++starts[static_cast<size_t>(ranges[k].first >> shift) + 1];
+                        ++starts[static_cast<size_t>(max(ranges[k].second, 0) >> shift) + 1];
                     std::partial_sum(starts.begin(), starts.end(), starts.begin());
                     for (int32_t k = 0; k < n; ++k)
-                        order[starts[static_cast<size_t>(ranges[k].first >> shift)]++] = k;
+                        order[starts[static_cast<size_t>(max(ranges[k].second, 0) >> shift)]++] = k;
                 }
                 const auto query = [&](int32_t j) { return sorted ? order[j] : j; };
                 // Query j's plan waits in plans[j % ring] and its maximum in
