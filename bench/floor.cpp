@@ -10,6 +10,7 @@
 namespace {
 
 std::vector<char> in(1 << 20);
+volatile uint32_t checksum; // of the integers read
 char* p = in.data();
 char* end = in.data();
 
@@ -65,5 +66,6 @@ int main()
         }
     }
     std::fwrite(out.data(), 1, n, stdout);
-    return sum == 1 ? 3 : 0; // keeps the reads from being optimized away
+    checksum = sum; // keeps the reads from being optimized away
+    return 0;
 }

@@ -47,7 +47,7 @@ using MersenneTwister = std::mersenne_twister_engine<uint32_t, 32, 624, 397, 31,
 // Draws from 0 to 2^31 - 1: the low 31 bits of each output.
 using Generator = std::independent_bits_engine<MersenneTwister, 31, uint32_t>;
 
-std::string at(int64_t line, const std::string& what)
+std::string onLine(int64_t line, const std::string& what)
 {
     return "line " + std::to_string(line) + ": " + what;
 }
@@ -91,11 +91,11 @@ public:
     {
         int c = next();
         for (; isSpace(c); c = next()) {
-            newlineLast = c == '\n';
-            line += newlineLast;
+            endsLine = c == '\n';
+            line += endsLine;
         }
         if (c == EOF) // named by the line that holds the last byte
-            throw std::runtime_error(at(newlineLast && line > 1 ? line - 1 : line,
+            throw std::runtime_error(onLine(endsLine && line > 1 ? line - 1 : line,
                                         "input ended before the header's two counts"));
         std::string token;
         const auto take = [&] {
@@ -118,15 +118,15 @@ public:
         if (!digits || !(c == EOF || isSpace(c))) {
             while (c != EOF && !isSpace(c) && token.size() <= quotedBytes)
                 take();
-            throw std::runtime_error(at(line, "not a decimal integer: " + quoted(token)));
+            throw std::runtime_error(onLine(line, "not a decimal integer: " + quoted(token)));
         }
         if (negative)
             n = -n;
         if (n < INT32_MIN || n > INT32_MAX)
-            throw std::runtime_error(at(line, "number out of the signed 32-bit range: " + quoted(token)));
+            throw std::runtime_error(onLine(line, "number out of the signed 32-bit range: " + quoted(token)));
         numberLine = line;
-        newlineLast = c == '\n';
-        line += newlineLast;
+        endsLine = c == '\n';
+        line += endsLine;
         return static_cast<int32_t>(n);
     }
 
@@ -151,7 +151,7 @@ private:
 
     int64_t line = 1;
     int64_t numberLine = 1;
-    bool newlineLast = false; // the character read last is a line end
+    bool endsLine = false; // the character read last is a line end
 };
 
 // Buffered standard output; a failed write throws.
@@ -184,10 +184,10 @@ public:
 
     void flush()
     {
-        const auto n = static_cast<size_t>(p - buf.data());
-        if (std::fwrite(buf.data(), 1, n, stdout) != n || std::fflush(stdout) != 0)
+        const auto n = static_cast<size_t>(p - io.data());
+        if (std::fwrite(io.data(), 1, n, stdout) != n || std::fflush(stdout) != 0)
             throw std::runtime_error(std::string("standard output: ") + std::strerror(errno));
-        p = buf.data();
+        p = io.data();
     }
 
 private:
@@ -199,12 +199,12 @@ private:
             flush();
     }
 
-    char* stop() { return buf.data() + buf.size(); }
+    char* stop() { return io.data() + io.size(); }
 
     void number(int32_t v) { p = std::to_chars(p, stop(), v).ptr; }
 
-    std::array<char, 1 << 16> buf;
-    char* p = buf.data();
+    std::array<char, 1 << 16> io;
+    char* p = io.data();
 };
 
 // The command line: nothing, or --help or --version alone. Returns the exit
@@ -245,7 +245,7 @@ int main(int argc, char** argv)
         const int64_t header = in.lineNumber();
         const int32_t queryCount = in.number();
         if (valueCount <= 0 && queryCount > 0)
-            throw std::runtime_error(at(header, std::to_string(queryCount) +
+            throw std::runtime_error(onLine(header, std::to_string(queryCount) +
                                                     " queries need at least one value, not " +
                                                     std::to_string(valueCount)));
 

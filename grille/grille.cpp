@@ -3,7 +3,9 @@
 // Reads cases from standard input until a case of side 0. A case is a side d,
 // then d grille rows and d text rows, one line each; a '0' at column j of a
 // grille row marks a hole there. The grille is stored in holes and the text in
-// text, and neither is read back. The working matrix A is printed four times,
+// text, and neither is read back: they keep the puzzle as read, the holes of
+// every case so far and the latest text, for a step that decodes it, which
+// this program does not take. The working matrix A is printed four times,
 // each print followed by a quarter turn anticlockwise into its other plane,
 // announced by the turn line "0 -> 1" or "1 -> 0". A only ever holds 0 bytes,
 // so the output depends on the sides alone: a side d of 1 to 1000 writes
@@ -62,6 +64,13 @@ constexpr const char* help =
     "rows, up to the side 0. Writes for each case its working matrix four times,\n"
     "d lines of d bytes 0x00, each print followed by a quarter turn and its turn\n"
     "line \"0 -> 1\" or \"1 -> 0\". Options: --help, --version. Manual: man grille\n";
+// Built with GRILLE_PATTERN=1, each case starts its working matrix from a
+// pattern of bytes instead of zeros, so that a test can see where the turns
+// move every cell; nothing else differs.
+#ifndef GRILLE_PATTERN
+#define GRILLE_PATTERN 0
+#endif
+constexpr bool withPattern = GRILLE_PATTERN != 0;
 constexpr int32_t maxSide = 1000;
 constexpr size_t maxRow = sizeof buf - 1;
 constexpr size_t quotedBytes = 32; // of a number quoted in a message
@@ -74,7 +83,7 @@ struct OutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string at(int64_t line, const std::string& what)
+std::string onLine(int64_t line, const std::string& what)
 {
     return "line " + std::to_string(line) + ": " + what;
 }
@@ -84,9 +93,9 @@ class Writer {
 public:
     void put(const char* s, size_t k)
     {
-        if (block.size() - n < k)
+        if (io.size() - n < k)
             flush();
-        std::memcpy(block.data() + n, s, k);
+        std::memcpy(io.data() + n, s, k);
         n += k;
     }
 
@@ -108,7 +117,7 @@ public:
 
     void flush()
     {
-        if (std::fwrite(block.data(), 1, n, stdout) != n || std::fflush(stdout) != 0)
+        if (std::fwrite(io.data(), 1, n, stdout) != n || std::fflush(stdout) != 0)
             throw OutputError(std::string("standard output: ") + std::strerror(errno));
         n = 0;
     }
@@ -121,7 +130,7 @@ private:
         put(digits.data(), static_cast<size_t>(e - digits.data()));
     }
 
-    std::array<char, 1 << 16> block;
+    std::array<char, 1 << 16> io;
     size_t n = 0;
 };
 
@@ -154,7 +163,7 @@ public:
             c = advance();
         }
         if (c == EOF)
-            throw InputError(at(lastLine(), "input ended before the closing side 0"));
+            throw InputError(onLine(lastLine(), "input ended before the closing side 0"));
         int64_t n = 0;
         bool digits = false;
         for (; c >= '0' && c <= '9'; c = advance()) {
@@ -168,7 +177,7 @@ public:
         if (negative)
             n = -n;
         if (n < INT32_MIN || n > INT32_MAX)
-            throw InputError(at(line, "number out of the signed 32-bit range: " + quoted(text)));
+            throw InputError(onLine(line, "number out of the signed 32-bit range: " + quoted(text)));
         return static_cast<int32_t>(n);
     }
 
@@ -179,7 +188,7 @@ public:
     void row()
     {
         const auto tooLong = [&] {
-            return InputError(at(line, "a row of more than " + std::to_string(maxRow) + " characters"));
+            return InputError(onLine(line, "a row of more than " + std::to_string(maxRow) + " characters"));
         };
         const char first = buf[0]; // put back when the row is a lone CR
         size_t n = 0;
@@ -241,12 +250,12 @@ private:
             if (poll(&f, 1, 0) == 0) // nothing there yet; an error is left to the read
                 out.flush();
             ssize_t n = 0;
-            while ((n = read(0, block.data(), block.size())) < 0 && errno == EINTR) {
+            while ((n = read(0, io.data(), io.size())) < 0 && errno == EINTR) {
             }
             if (n < 0)
                 throw InputError(std::string("standard input: ") + std::strerror(errno));
             ended = n == 0;
-            p = block.data();
+            p = io.data();
             end = p + n;
             if (n > 0)
                 endsLine = end[-1] == '\n';
@@ -272,9 +281,9 @@ private:
     // At the end of input: the line that holds the last byte.
     int64_t lastLine() const { return endsLine && line > 1 ? line - 1 : line; }
 
-    std::array<char, 1 << 16> block;
-    const char* p = block.data();
-    const char* end = block.data();
+    std::array<char, 1 << 16> io;
+    const char* p = io.data();
+    const char* end = io.data();
     bool ended = false;
     int64_t line = 1;
     bool endsLine = false; // the last byte read so far is a line end
@@ -309,41 +318,118 @@ std::optional<int> commandLine(int argc, char** argv)
 
 } // namespace
 
-// A quarter turn anticlockwise: cell (i, j) of plane cur goes to (d - 1 - j, i)
-// of the other plane, which cur then names. The turn line is written before
-// any cell moves. On little-endian machines whole 8 by 8 blocks move as eight
-// 64-bit words, word a holding row a of the block with column k in byte k:
-// three rounds of swaps transpose them, and word k, now column k of the block,
-// is stored as target row d - 1 - j0 - k. All other cells move one at a time.
+namespace {
+
+// An 8 by 8 block of cells as eight 64-bit words, word a holding row a of the
+// block with column k in byte k (on little-endian machines).
+using Block = std::array<uint64_t, 8>;
+
+// Transposes a block in three rounds: round s swaps the s-byte units at odd
+// positions of word a with those at even positions of word a + s, for each
+// word a whose bit s is clear. Afterwards word k holds column k.
+constexpr void transpose(Block& w)
+{
+    constexpr std::array<uint64_t, 3> evenUnits = {0x00ff00ff00ff00ff, 0x0000ffff0000ffff, 0x00000000ffffffff};
+    for (size_t r = 0, s = 1; r < 3; ++r, s *= 2)
+        for (size_t a = 0; a < 8; ++a)
+            if ((a & s) == 0) {
+                const uint64_t t = ((w[a] >> (8 * s)) ^ w[a + s]) & evenUnits[r];
+                w[a + s] ^= t;
+                w[a] ^= t << (8 * s);
+            }
+}
+
+// The 8 cells from p as a word, and a word back as 8 cells.
+constexpr uint64_t load(const char* p)
+{
+    std::array<char, 8> bytes{};
+    std::copy_n(p, 8, bytes.begin());
+    return std::bit_cast<uint64_t>(bytes);
+}
+
+constexpr void store(char* p, uint64_t w)
+{
+    const auto bytes = std::bit_cast<std::array<char, 8>>(w);
+    std::copy_n(bytes.begin(), 8, p);
+}
+
+// A quarter turn anticlockwise of the top-left square of side d of `from`
+// into `to`: cell (i, j) goes to (d - 1 - j, i). On little-endian machines
+// whole 8 by 8 blocks move as words: block (i0, j0), transposed, is stored
+// word k as row d - 1 - j0 - k of `to`, from column i0. All other cells move
+// one at a time.
+template <class Plane> constexpr void quarterTurn(const Plane& from, Plane& to, int32_t d)
+{
+    const int32_t e = std::endian::native == std::endian::little ? d - d % 8 : 0;
+    for (int32_t i0 = 0; i0 < e; i0 += 8)
+        for (int32_t j0 = 0; j0 < e; j0 += 8) {
+            Block w{};
+            for (int32_t a = 0; a < 8; ++a)
+                w[static_cast<size_t>(a)] = load(&from[i0 + a][j0]);
+            transpose(w);
+            for (int32_t k = 0; k < 8; ++k)
+                store(&to[d - 1 - j0 - k][i0], w[static_cast<size_t>(k)]);
+        }
+    for (int32_t i = 0; i < d; ++i)
+        for (int32_t j = i < e ? e : 0; j < d; ++j)
+            to[d - 1 - j][i] = from[i][j];
+}
+
+// The block moves, checked where the compiler runs them, on cells that all
+// differ. A block of the bytes 0 to 63 in row order, transposed, holds them
+// in column order, and transposed again is what it was.
+constexpr bool transposes()
+{
+    Block w{}, t{};
+    for (size_t a = 0; a < 8; ++a)
+        for (size_t k = 0; k < 8; ++k) {
+            w[a] |= uint64_t{8 * a + k} << (8 * k);
+            t[k] |= uint64_t{8 * a + k} << (8 * a);
+        }
+    Block u = w;
+    transpose(u);
+    if (u != t)
+        return false;
+    transpose(u);
+    return u == w;
+}
+static_assert(transposes());
+
+// A turn of a square of side d, up to 16, with whole blocks and a tail of
+// single cells where d is no multiple of 8, sends each cell where a quarter
+// turn anticlockwise must, and writes nothing outside the square.
+constexpr bool turns(int32_t d)
+{
+    using Square = std::array<std::array<char, 16>, 16>;
+    Square from{}, to{};
+    for (size_t i = 0; i < 16; ++i)
+        for (size_t j = 0; j < 16; ++j) {
+            from[i][j] = static_cast<char>(16 * i + j);
+            to[i][j] = static_cast<char>(255 - (16 * i + j));
+        }
+    quarterTurn(from, to, d);
+    // Cell (i, j) of the turn is cell (j, d - 1 - i) of the square.
+    for (size_t i = 0; i < 16; ++i)
+        for (size_t j = 0; j < 16; ++j) {
+            const bool inside = i < static_cast<size_t>(d) && j < static_cast<size_t>(d);
+            const char want = inside ? from[j][static_cast<size_t>(d) - 1 - i] : static_cast<char>(255 - (16 * i + j));
+            if (to[i][j] != want)
+                return false;
+        }
+    return true;
+}
+static_assert(turns(16) && turns(13) && turns(8) && turns(7) && turns(1) && turns(0));
+
+} // namespace
+
+// A quarter turn anticlockwise of the working matrix, from plane cur into the
+// other plane, which cur then names. The turn line is written before any
+// cell moves.
 void rotate(int32_t& cur)
 {
     const int32_t oth = (cur + 1) % 2;
     out.turn(cur, oth);
-    // Swaps the s-byte units at odd positions of row a with those at even
-    // positions of row a + s, for each row a whose bit s is clear.
-    std::array<uint64_t, 8> w;
-    const auto swaps = [&w](size_t s, uint64_t evenUnits) {
-        for (size_t a = 0; a < 8; ++a)
-            if ((a & s) == 0) {
-                const uint64_t t = ((w[a] >> (8 * s)) ^ w[a + s]) & evenUnits;
-                w[a + s] ^= t;
-                w[a] ^= t << (8 * s);
-            }
-    };
-    const int32_t e = std::endian::native == std::endian::little ? d - d % 8 : 0;
-    for (int32_t i0 = 0; i0 < e; i0 += 8)
-        for (int32_t j0 = 0; j0 < e; j0 += 8) {
-            for (int32_t a = 0; a < 8; ++a)
-                std::memcpy(&w[static_cast<size_t>(a)], &A[cur][i0 + a][j0], 8);
-            swaps(1, 0x00ff00ff00ff00ff);
-            swaps(2, 0x0000ffff0000ffff);
-            swaps(4, 0x00000000ffffffff);
-            for (int32_t b = 0; b < 8; ++b)
-                std::memcpy(&A[oth][d - 1 - j0 - b][i0], &w[static_cast<size_t>(b)], 8);
-        }
-    for (int32_t i = 0; i < d; ++i)
-        for (int32_t j = i < e ? e : 0; j < d; ++j)
-            A[oth][d - 1 - j][i] = A[cur][i][j];
+    quarterTurn(A[cur], A[oth], d);
     cur = oth;
 }
 
@@ -360,7 +446,7 @@ int main(int argc, char** argv)
             // The side; a failed read keeps the previous one.
             if (const std::optional<int32_t> n = in.number()) {
                 if (*n > maxSide)
-                    throw InputError(at(in.lineNumber(), "a side of " + std::to_string(*n) +
+                    throw InputError(onLine(in.lineNumber(), "a side of " + std::to_string(*n) +
                                                              " is over the limit of " +
                                                              std::to_string(maxSide)));
                 d = *n;
@@ -368,7 +454,8 @@ int main(int argc, char** argv)
             in.drop();
 
             for (int32_t i = 0; i < d; ++i)
-                std::fill_n(A[cur][i], d, char{0});
+                for (int32_t j = 0; j < d; ++j)
+                    A[cur][i][j] = withPattern ? static_cast<char>((i + 16 * j) % 251) : char{0};
 
             // The grille: a '0' marks a hole; none is ever cleared.
             for (int32_t i = 0; i < d; ++i) {

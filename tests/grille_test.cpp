@@ -257,4 +257,47 @@ TEST(Grille, RowsNeverChangeTheOutput)
     }
 }
 
+// The turns seen from outside: a build whose working matrix starts each case
+// from the pattern (i + 16 j) mod 251 instead of zeros prints, for every side,
+// the four quarter turns anticlockwise of that pattern, as turned here one
+// cell at a time. Sides around multiples of 8 take the block moves, their
+// tails and both together; a smaller case after a larger one turns only its
+// own square.
+TEST(Grille, TurnsMoveEveryCellWhereAQuarterTurnMust)
+{
+    std::vector<int32_t> sides;
+    for (int32_t d = 1; d <= 26; ++d)
+        sides.push_back(d);
+    for (const int32_t d : {63, 64, 65, 999, 1000, 17, 8, 1})
+        sides.push_back(d);
+    std::string input, want;
+    for (const int32_t d : sides) {
+        input += std::to_string(d) + "\n";
+        for (int32_t row = 0; row < 2 * d; ++row)
+            input += "0\n";
+        const auto n = static_cast<size_t>(d);
+        std::vector<std::string> plane(n, std::string(n, '\0'));
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j)
+                plane[i][j] = static_cast<char>((i + 16 * j) % 251);
+        for (int k = 0; k < 4; ++k) {
+            for (const std::string& row : plane)
+                want += row + '\n';
+            want += k % 2 == 0 ? "0 -> 1\n" : "1 -> 0\n";
+            std::vector<std::string> turned(n, std::string(n, '\0'));
+            for (size_t i = 0; i < n; ++i)
+                for (size_t j = 0; j < n; ++j)
+                    turned[n - 1 - j][i] = plane[i][j];
+            plane = turned;
+        }
+    }
+    input += "0\n";
+    want += "0 -> 1\n1 -> 0\n0 -> 1\n1 -> 0\n";
+    const Outcome r = run(GRILLE_PATTERN, input);
+    const auto at = std::mismatch(r.out.begin(), r.out.end(), want.begin(), want.end()).first - r.out.begin();
+    EXPECT_TRUE(r.out == want) << r.out.size() << " bytes, expected " << want.size() << "; first difference at byte " << at;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 } // namespace

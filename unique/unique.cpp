@@ -118,7 +118,7 @@ struct OutputError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string at(int64_t line, const std::string& what)
+std::string onLine(int64_t line, const std::string& what)
 {
     return "line " + std::to_string(line) + ": " + what;
 }
@@ -259,7 +259,7 @@ private:
     {
         int c = skipSpace();
         if (c == EOF)
-            throw InputError(at(lastLine(), "input ended before the closing \"0 0\" line"));
+            throw InputError(onLine(lastLine(), "input ended before the closing \"0 0\" line"));
         token.clear();
         const auto take = [&] {
             if (token.size() <= quotedBytes)
@@ -281,12 +281,12 @@ private:
         if (!digits || !(c == EOF || isSpace(c))) {
             while (c != EOF && !isSpace(c) && token.size() <= quotedBytes)
                 take();
-            throw InputError(at(lineAt(p), "not a decimal integer: " + quoted(token)));
+            throw InputError(onLine(lineAt(p), "not a decimal integer: " + quoted(token)));
         }
         if (negative)
             n = -n;
         if (n < INT32_MIN || n > INT32_MAX)
-            throw InputError(at(lineAt(p), "number out of the signed 32-bit range: " + quoted(token)));
+            throw InputError(onLine(lineAt(p), "number out of the signed 32-bit range: " + quoted(token)));
         return static_cast<int32_t>(n);
     }
 
@@ -299,8 +299,8 @@ private:
         const bool dry = p == end;
         lineAt(p); // the bytes before p are about to go
         const size_t kept = static_cast<size_t>(end - p);
-        std::memmove(buf.get(), p, kept);
-        p = buf.get();
+        std::memmove(io.get(), p, kept);
+        p = io.get();
         end = p + kept;
         counted = p;
         pollfd f{0, POLLIN, 0};
@@ -310,14 +310,14 @@ private:
             beforeWait();
         }
         ssize_t n = 0;
-        while ((n = read(0, buf.get() + kept, size - kept)) < 0 && errno == EINTR) {
+        while ((n = read(0, io.get() + kept, size - kept)) < 0 && errno == EINTR) {
         }
         if (n < 0)
             throw InputError(std::string("standard input: ") + std::strerror(errno));
         ended = n == 0;
         end += n;
         if (n > 0)
-            lastByte = end[-1];
+            endsLine = end[-1] == '\n';
     }
 
     int peek()
@@ -365,16 +365,16 @@ private:
     }
 
     // At the end of input: the line that holds the last byte.
-    int64_t lastLine() { return lineAt(end) - (lastByte == '\n' && lines > 0); }
+    int64_t lastLine() { return lineAt(end) - (endsLine && lines > 0); }
 
     // The bytes read and not yet used, with room past their end for load().
-    std::unique_ptr<char[]> buf = std::make_unique<char[]>(size + lookahead);
-    const char* p = buf.get();
-    const char* end = buf.get();
-    const char* counted = buf.get(); // lines are counted up to here
+    std::unique_ptr<char[]> io = std::make_unique<char[]>(size + lookahead);
+    const char* p = io.get();
+    const char* end = io.get();
+    const char* counted = io.get(); // lines are counted up to here
     int64_t lines = 0;               // line ends before `counted`; 2^30 values and queries pass 2^31
     bool ended = false;
-    char lastByte = 0;
+    bool endsLine = false; // the last byte read so far is a line end
     std::string token;
 };
 
@@ -383,30 +383,32 @@ class Writer {
 public:
     void put(std::string_view s)
     {
-        if (buf.size() - n < s.size())
+        if (io.size() - n < s.size())
             flush();
-        std::memcpy(buf.data() + n, s.data(), s.size());
+        std::memcpy(io.data() + n, s.data(), s.size());
         n += s.size();
     }
 
     void line(int32_t v)
     {
-        if (buf.size() - n < 16)
+        if (io.size() - n < longestLine)
             flush();
-        char* e = std::to_chars(buf.data() + n, buf.data() + buf.size(), v).ptr;
+        char* e = std::to_chars(io.data() + n, io.data() + io.size(), v).ptr;
         *e++ = '\n';
-        n = static_cast<size_t>(e - buf.data());
+        n = static_cast<size_t>(e - io.data());
     }
 
     void flush()
     {
-        if (std::fwrite(buf.data(), 1, n, stdout) != n || std::fflush(stdout) != 0)
+        if (std::fwrite(io.data(), 1, n, stdout) != n || std::fflush(stdout) != 0)
             throw OutputError(std::string("standard output: ") + std::strerror(errno));
         n = 0;
     }
 
 private:
-    std::vector<char> buf = std::vector<char>(1 << 18);
+    static constexpr size_t longestLine = 12; // "-2147483648\n"
+
+    std::vector<char> io = std::vector<char>(1 << 18);
     size_t n = 0;
 };
 
@@ -746,7 +748,7 @@ int main(int argc, char** argv)
             if (M == 0 && Q == 0)
                 break;
             if (M > maxValues)
-                throw InputError(at(header, "a case of " + std::to_string(M) +
+                throw InputError(onLine(header, "a case of " + std::to_string(M) +
                                                 " values is over the limit of " +
                                                 std::to_string(maxValues)));
 
@@ -781,8 +783,8 @@ int main(int argc, char** argv)
 
             // X[i] is one plus the previous slot holding raw[i].
             {
-                const size_t slots = static_cast<size_t>(stored) + static_cast<size_t>(stored) / 3 + 1;
-                const Zeros table(slots);
+                const size_t entries = static_cast<size_t>(stored) + static_cast<size_t>(stored) / 3 + 1;
+                const Zeros table(entries);
                 int32_t* const last = table.get();
 
                 // The open-addressed table `last`, probed linearly, holds one
@@ -800,8 +802,8 @@ int main(int argc, char** argv)
                 bool fresh = true; // the table holds zeros only
                 auto viaTable = [&] {
                     if (!std::exchange(fresh, false))
-                        std::fill(last, last + slots, 0);
-                    auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * slots >> 32); };
+                        std::fill(last, last + entries, 0);
+                    auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * entries >> 32); };
                     auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
                     int64_t budget = probesPerSlot * stored + probesSlack;
                     // Each slot's hash is worked out once, when the slot is
@@ -831,7 +833,7 @@ int main(int argc, char** argv)
                         while ((e = last[h]) != 0 && ((e & ~idxMask) != t || raw[(e & idxMask) - 1] != v)) {
                             if (--budget < 0)
                                 return false;
-                            h = h + 1 == slots ? 0 : h + 1;
+                            h = h + 1 == entries ? 0 : h + 1;
                         }
                         X[i] = e & idxMask;
                         last[h] = t | (i + 1);
@@ -1082,7 +1084,7 @@ int main(int argc, char** argv)
     } catch (const InputError& e) {
         failure = e.what();
     } catch (const std::bad_alloc&) {
-        failure = at(header, "not enough memory for the case that starts here");
+        failure = onLine(header, "not enough memory for the case that starts here");
     } catch (const OutputError& e) {
         report(e.what());
         return 1;
