@@ -360,19 +360,20 @@ constexpr void store(char* p, uint64_t w)
 // one at a time.
 template <class Plane> constexpr void quarterTurn(const Plane& from, Plane& to, int32_t d)
 {
-    const int32_t e = std::endian::native == std::endian::little ? d - d % 8 : 0;
-    for (int32_t i0 = 0; i0 < e; i0 += 8)
-        for (int32_t j0 = 0; j0 < e; j0 += 8) {
+    const size_t n = d > 0 ? static_cast<size_t>(d) : 0;
+    const size_t e = std::endian::native == std::endian::little ? n - n % 8 : 0;
+    for (size_t i0 = 0; i0 < e; i0 += 8)
+        for (size_t j0 = 0; j0 < e; j0 += 8) {
             Block w{};
-            for (int32_t a = 0; a < 8; ++a)
-                w[static_cast<size_t>(a)] = load(&from[i0 + a][j0]);
+            for (size_t a = 0; a < 8; ++a)
+                w[a] = load(&from[i0 + a][j0]);
             transpose(w);
-            for (int32_t k = 0; k < 8; ++k)
-                store(&to[d - 1 - j0 - k][i0], w[static_cast<size_t>(k)]);
+            for (size_t k = 0; k < 8; ++k)
+                store(&to[n - 1 - j0 - k][i0], w[k]);
         }
-    for (int32_t i = 0; i < d; ++i)
-        for (int32_t j = i < e ? e : 0; j < d; ++j)
-            to[d - 1 - j][i] = from[i][j];
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i < e ? e : 0; j < n; ++j)
+            to[n - 1 - j][i] = from[i][j];
 }
 
 // The block moves, checked where the compiler runs them, on cells that all

@@ -615,7 +615,7 @@ private:
 class SparseMax {
 public:
     SparseMax(const int32_t* entries, int32_t n)
-        : size(n), rows(std::bit_width(static_cast<uint32_t>(n))), t(static_cast<size_t>(rows) * static_cast<size_t>(n))
+        : size(n), rows(static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(n)))), t(static_cast<size_t>(rows) * static_cast<size_t>(n))
     {
         std::copy(entries, entries + size, t.begin());
         for (int32_t w = 1; w < rows; ++w)
@@ -647,7 +647,7 @@ private:
     // The entries of the two runs of 2^w that cover entries i..j-1.
     [[gnu::always_inline]] std::pair<size_t, size_t> halves(int32_t i, int32_t j) const
     {
-        const int32_t w = std::bit_width(static_cast<uint32_t>(j - i)) - 1;
+        const auto w = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(j - i))) - 1;
         return {index(w, i), index(w, j - (1 << w))};
     }
 
@@ -783,6 +783,7 @@ int main(int argc, char** argv)
 
             // X[i] is one plus the previous slot holding raw[i].
             {
+                const auto valueAt = [&](int32_t i) -> const int32_t& { return raw[static_cast<size_t>(i)]; };
                 const size_t entries = static_cast<size_t>(stored) + static_cast<size_t>(stored) / 3 + 1;
                 const Zeros table(entries);
                 int32_t* const last = table.get();
@@ -796,7 +797,7 @@ int main(int argc, char** argv)
                 // gives up once its probes past the home entries exceed a
                 // budget that random values almost never reach, so that values
                 // crafted against a table cost little before the next.
-                const int32_t idxBits = std::bit_width(static_cast<uint32_t>(stored));
+                const auto idxBits = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(stored)));
                 const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
                 const uint32_t tagMask = (uint32_t{1} << (31 - idxBits)) - 1;
                 bool fresh = true; // the table holds zeros only
@@ -811,26 +812,26 @@ int main(int argc, char** argv)
                     constexpr int32_t hashAhead = 2 * tableAhead;
                     std::array<uint32_t, hashAhead> hashes;
                     for (int32_t i = 0; i < std::min(stored, hashAhead); ++i)
-                        hashes[static_cast<size_t>(i)] = hash(raw[i]);
+                        hashes[static_cast<size_t>(i)] = hash(valueAt(i));
                     for (int32_t i = 0; i < stored; ++i) {
                         // Fetch ahead the table entry of a later slot and, once
                         // that is at hand, the slot it names, to compare values.
                         uint32_t& slotHash = hashes[static_cast<size_t>(i % hashAhead)];
                         const uint32_t hv = slotHash;
                         if (i + hashAhead < stored) {
-                            slotHash = hash(raw[i + hashAhead]);
+                            slotHash = hash(valueAt(i + hashAhead));
                             fetch(&last[home(slotHash)]);
                         }
                         if (i + tableAhead < stored) {
                             const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % hashAhead)];
                             if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
-                                fetch(&raw[(e & idxMask) - 1]);
+                                fetch(&valueAt((e & idxMask) - 1));
                         }
-                        const int32_t v = raw[i];
+                        const int32_t v = valueAt(i);
                         const int32_t t = tag(hv);
                         size_t h = home(hv);
                         int32_t e = 0;
-                        while ((e = last[h]) != 0 && ((e & ~idxMask) != t || raw[(e & idxMask) - 1] != v)) {
+                        while ((e = last[h]) != 0 && ((e & ~idxMask) != t || valueAt((e & idxMask) - 1) != v)) {
                             if (--budget < 0)
                                 return false;
                             h = h + 1 == entries ? 0 : h + 1;
@@ -853,16 +854,16 @@ int main(int argc, char** argv)
                     std::array<std::array<int32_t, 257>, 4> starts{};
                     for (int32_t i = 0; i < stored; ++i)
                         for (size_t d = 0; d < 4; ++d)
-                            ++starts[d][(static_cast<uint32_t>(raw[i]) >> (8 * d) & 0xff) + 1];
+                            ++starts[d][(static_cast<uint32_t>(valueAt(i)) >> (8 * d) & 0xff) + 1];
                     std::iota(s, s + stored, 0);
                     for (size_t d = 0; d < 4; ++d) {
                         std::partial_sum(starts[d].begin(), starts[d].end(), starts[d].begin());
                         for (int32_t k = 0; k < stored; ++k)
-                            t[starts[d][static_cast<uint32_t>(raw[s[k]]) >> (8 * d) & 0xff]++] = s[k];
+                            t[starts[d][static_cast<uint32_t>(valueAt(s[k])) >> (8 * d) & 0xff]++] = s[k];
                         std::swap(s, t);
                     }
                     for (int32_t k = 0; k < stored; ++k)
-                        X[s[k]] = k > 0 && raw[s[k - 1]] == raw[s[k]] ? s[k - 1] + 1 : 0;
+                        X[s[k]] = k > 0 && valueAt(s[k - 1]) == valueAt(s[k]) ? s[k - 1] + 1 : 0;
                 };
 
                 // A table that gives up is built again with a fresh seed,
@@ -912,7 +913,7 @@ int main(int argc, char** argv)
                     if (a > 0) {
                         // Where a and b part: the widest aligned block that
                         // holds a and not b starts at z.
-                        const int32_t h = std::bit_width(static_cast<uint32_t>(a ^ max(b, 0))) - 1;
+                        const auto h = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(a ^ max(b, 0)))) - 1;
                         q.z = a >> h << h;
                     }
                     return q;
