@@ -1,8 +1,9 @@
 // What every program of the kit does as a filter, one row per program: it
 // ends at its closing header with its input still open, writes what it owes
 // before it waits for input, leaves the rest of a seekable input unread, ends
-// at a single end of input at a terminal, and takes --help and --version and
-// no other argument.
+// at a single end of input at a terminal, takes --help and --version and no
+// other argument, and says what stopped it when a stream fails it, when a
+// size is announced and never delivered, and when its input ends too soon.
 #include "run.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <pty.h>
 #include <termios.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -207,6 +209,186 @@ TEST(Contract, TakesHelpAndVersionAndNoOtherArgument)
             EXPECT_EQ(r.err, usage);
             EXPECT_EQ(r.status, 1);
         }
+    }
+}
+
+// The path of the program named `name`.
+const char* pathOf(const std::string& name)
+{
+    for (const Program& p : programs)
+        if (p.name == name)
+            return p.path;
+    throw std::invalid_argument("no program " + name);
+}
+
+// A run on bad terms, and what the program does then.
+struct Row {
+    std::string program;
+    const char* what;
+    std::string input;
+    RunOptions options; // with readBytes set, a run through runPiped()
+    std::string err;    // standard error, each line after "<program>: "
+    int status;
+    // Standard output; of a run through runPiped(), the start of the
+    // readBytes bytes that the program wrote before the reader closed.
+    std::string out = "";
+};
+
+const std::string isDirectory = "standard input: Is a directory\n";
+const std::string noSpace = "standard output: No space left on device\n";
+const std::string badDescriptor = "standard output: Bad file descriptor\n";
+const std::string brokenPipe = "standard output: Broken pipe\n";
+const std::string solverEnded = "input ended before the closing \"0 0\" line\n";
+const std::string headerEnded = "input ended before the header's two counts\n";
+const std::string grilleEnded = "input ended before the closing side 0\n";
+
+constexpr RunOptions full{.stdoutPath = "/dev/full"};
+constexpr RunOptions closed{.closedStdout = true};
+// A reader that takes 1 MiB and closes the pipe, as head does.
+constexpr RunOptions reader{.readBytes = 1 << 20};
+constexpr RunOptions ignoring{.readBytes = 1 << 20, .ignorePipeSignal = true};
+// Little memory, and a few seconds: a size announced costs neither.
+constexpr RunOptions little{.memoryBytes = 32 << 20, .cpuSeconds = 5, .wallSeconds = 10};
+constexpr RunOptions littleRead{.readBytes = 16 << 20, .memoryBytes = 32 << 20, .cpuSeconds = 5, .wallSeconds = 10};
+
+// The rows, one per program and case. A large output is several of the
+// programs' buffers (256 KiB for unique, 64 KiB for the others): its first
+// write comes, and fails, while the run is under way. A write that fails
+// while the run is stopped for bad input is reported first; a run whose write
+// has failed stops there, before it meets the bad input.
+std::vector<Row> table()
+{
+    // One value, then a million queries of it: 3 MB of output from unique-quiet,
+    // each answer "OK", and 34 MB from unique, with a marker line before each.
+    const std::string manyQueries = [] {
+        std::string s = "1 1000000\n5\n";
+        for (int i = 0; i < 1000000; ++i)
+            s += "1 1\n";
+        return s;
+    }();
+
+    // A case of the largest side with its rows empty, 4 MB of output, and that
+    // output: four dumps of 1000 rows of 1000 0 bytes, each with its turn line.
+    const std::string largestSide = "1000\n" + std::string(2000, '\n') + "0\n";
+    const std::string side1000 = [] {
+        std::string s;
+        for (int k = 0; k < 4; ++k) {
+            for (int i = 0; i < 1000; ++i)
+                s += std::string(1000, '\0') + '\n';
+            s += k % 2 ? "1 -> 0\n" : "0 -> 1\n";
+        }
+        return s;
+    }();
+
+    return {
+        {"unique", "standard input a folder", "", {.stdinPath = "/"}, isDirectory, 1},
+        {"unique-quiet", "standard input a folder", "", {.stdinPath = "/"}, isDirectory, 1},
+        {"unique-gen", "standard input a folder", "", {.stdinPath = "/"}, isDirectory, 1},
+        {"grille", "standard input a folder", "", {.stdinPath = "/"}, isDirectory, 1},
+
+        {"unique", "a full device, a small output", "1 1\n5\n1 1\n0 0\n", full, noSpace, 1},
+        {"unique-quiet", "a full device, a small output", "1 1\n5\n1 1\n0 0\n", full, noSpace, 1},
+        {"unique-gen", "a full device, a small output", "3 2\n", full, noSpace, 1},
+        {"grille", "a full device, a small output", "3\na\nb\nc\nd\ne\nf\n0\n", full, noSpace, 1},
+        {"unique", "a full device, a large output", manyQueries + "0 0\n", full, noSpace, 1},
+        {"unique-quiet", "a full device, a large output", manyQueries + "0 0\n", full, noSpace, 1},
+        {"unique-gen", "a full device, a large output", "100000 100000\n", full, noSpace, 1},
+        {"grille", "a full device, a large output", largestSide, full, noSpace, 1},
+        {"unique", "a full device, a large output, then the end of input", manyQueries, full, noSpace, 1},
+        {"unique-quiet", "a full device, a large output, then the end of input", manyQueries, full, noSpace, 1},
+        {"grille", "a full device, a large output, then the end of input", "1000\n", full, noSpace, 1},
+        {"unique", "a full device, a small output, then the end of input", "1 1\n5\n1 1\n", full,
+         noSpace + "line 3: " + solverEnded, 1},
+        {"unique-quiet", "a full device, a small output, then the end of input", "1 1\n5\n1 1\n", full,
+         noSpace + "line 3: " + solverEnded, 1},
+        {"grille", "a full device, a small output, then the end of input", "1\na\nb\n", full,
+         noSpace + "line 3: " + grilleEnded, 1},
+        {"unique", "a full device, nothing to write, then a bad token", "2 1\n1 2\n1 x\n", full,
+         "line 3: not a decimal integer: \"x\"\n", 1},
+        {"unique-quiet", "a full device, nothing to write, then a bad token", "2 1\n1 2\n1 x\n", full,
+         "line 3: not a decimal integer: \"x\"\n", 1},
+        {"unique-gen", "a full device, nothing to write, then a bad token", "5 x\n", full,
+         "line 1: not a decimal integer: \"x\"\n", 1},
+
+        {"unique", "standard output closed, a small output", "1 1\n5\n1 1\n0 0\n", closed, badDescriptor, 1},
+        {"unique-quiet", "standard output closed, a small output", "1 1\n5\n1 1\n0 0\n", closed, badDescriptor, 1},
+        {"unique-gen", "standard output closed, a small output", "3 2\n", closed, badDescriptor, 1},
+        {"grille", "standard output closed, a small output", "0\n", closed, badDescriptor, 1},
+        {"unique", "standard output closed, a large output", manyQueries + "0 0\n", closed, badDescriptor, 1},
+        {"unique-quiet", "standard output closed, a large output", manyQueries + "0 0\n", closed, badDescriptor, 1},
+        {"unique-gen", "standard output closed, a large output", "2147483647 2147483647\n", closed, badDescriptor, 1},
+        {"grille", "standard output closed, a large output", largestSide, closed, badDescriptor, 1},
+        {"unique", "standard output closed, a small output, then the end of input", "1 1\n5\n1 1\n", closed,
+         badDescriptor + "line 3: " + solverEnded, 1},
+        {"unique-quiet", "standard output closed, a small output, then the end of input", "1 1\n5\n1 1\n", closed,
+         badDescriptor + "line 3: " + solverEnded, 1},
+        {"grille", "standard output closed, a small output, then the end of input", "1\na\nb\n", closed,
+         badDescriptor + "line 3: " + grilleEnded, 1},
+
+        {"unique", "a reader that closes early", manyQueries + "0 0\n", reader, "", 128 + SIGPIPE, marker + "OK\n"},
+        {"unique-quiet", "a reader that closes early", manyQueries + "0 0\n", reader, "", 128 + SIGPIPE, "OK\nOK\n"},
+        {"unique-gen", "a reader that closes early", "2147483647 2147483647\n", reader, "", 128 + SIGPIPE,
+         "2147483647 2147483647\n"},
+        {"grille", "a reader that closes early", largestSide, reader, "", 128 + SIGPIPE, side1000.substr(0, 1001)},
+        {"unique", "a reader that closes early, SIGPIPE ignored", manyQueries + "0 0\n", ignoring, brokenPipe, 1,
+         marker + "OK\n"},
+        {"unique-quiet", "a reader that closes early, SIGPIPE ignored", manyQueries + "0 0\n", ignoring, brokenPipe, 1,
+         "OK\nOK\n"},
+        {"unique-gen", "a reader that closes early, SIGPIPE ignored", "2147483647 2147483647\n", ignoring, brokenPipe, 1,
+         "2147483647 2147483647\n"},
+        {"grille", "a reader that closes early, SIGPIPE ignored", largestSide, ignoring, brokenPipe, 1,
+         side1000.substr(0, 1001)},
+
+        // Memory follows what is read, not what is announced; unique-gen keeps
+        // writing in little memory until its reader closes.
+        {"unique", "a count announced", "1073741824 1\n1 2 3\n", little, "line 2: " + solverEnded, 1},
+        {"unique-quiet", "a count announced", "1073741824 1\n1 2 3\n", little, "line 2: " + solverEnded, 1},
+        {"unique", "counts announced, no values", "1073741824 1073741824\n", little, "line 1: " + solverEnded, 1},
+        {"unique-quiet", "counts announced, no values", "1073741824 2147483647", little, "line 1: " + solverEnded, 1},
+        {"unique", "a count announced, one value", "1073741824 1\n1", little, "line 2: " + solverEnded, 1},
+        {"unique-gen", "the largest counts", "2147483647 2147483647\n", littleRead, "", 128 + SIGPIPE,
+         "2147483647 2147483647\n"},
+        {"unique-gen", "one value, the most queries", "1 2147483647\n", littleRead, "", 128 + SIGPIPE, "1 2147483647\n"},
+        {"grille", "the largest side, no rows", "1000\n", little, "line 1: " + grilleEnded, 1, side1000},
+        {"grille", "the largest side, one row", "1000\n" + std::string(1000, '0'), little, "line 2: " + grilleEnded, 1,
+         side1000},
+
+        {"unique", "no input", "", {}, "line 1: " + solverEnded, 1},
+        {"unique-quiet", "no input", "", {}, "line 1: " + solverEnded, 1},
+        {"unique-gen", "no input", "", {}, "line 1: " + headerEnded, 1},
+        {"grille", "no input", "", {}, "line 1: " + grilleEnded, 1},
+        {"unique", "the end of input after a case", "3 1\n1 2 1\n1 3\n", {}, "line 3: " + solverEnded, 1, "1\n\n"},
+        {"unique-quiet", "the end of input after a case", "3 1\n1 2 1\n1 3\n", {}, "line 3: " + solverEnded, 1, "1\n\n"},
+        {"unique-gen", "the end of input after one count", "\n5\n\n", {}, "line 3: " + headerEnded, 1},
+        {"grille", "the end of input after a case", "1\nx\ny\n", {}, "line 3: " + grilleEnded, 1,
+         grilleOfSide1.substr(0, 36)},
+    };
+}
+
+// "<program>: " before each line of `text`.
+std::string said(const std::string& program, const std::string& text)
+{
+    std::string s;
+    for (const std::string_view line : lines(text))
+        s += program + ": " + std::string(line) + '\n';
+    return s;
+}
+
+TEST(Contract, ReportsWhatStopsTheRun)
+{
+    for (const Row& row : table()) {
+        SCOPED_TRACE(row.program + ", " + row.what);
+#ifdef SANITIZED
+        if (row.options.memoryBytes)
+            continue; // the sanitizers need more address space than the limit
+#endif
+        const bool piped = row.options.readBytes != SIZE_MAX;
+        const Outcome r = piped ? runPiped(pathOf(row.program), row.input, row.options)
+                                : run(pathOf(row.program), row.input, row.options);
+        EXPECT_EQ(r.err, said(row.program, row.err));
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_TRUE(r.out.starts_with(row.out)) << r.out.substr(0, 80);
+        EXPECT_EQ(r.out.size(), piped ? row.options.readBytes : row.out.size());
     }
 }
 

@@ -199,20 +199,6 @@ TEST(Grille, CrlfReadsAsLf)
     }
 }
 
-TEST(Grille, StreamErrorsAreReported)
-{
-    const Outcome full = run(GRILLE, "3\na\nb\nc\nd\ne\nf\n0\n", {.stdoutPath = "/dev/full"});
-    EXPECT_EQ(full.err, "grille: standard output: No space left on device\n");
-    EXPECT_EQ(full.status, 1);
-    // A write that fails while the run is stopped for bad input is reported too.
-    const Outcome both = run(GRILLE, "1\na\nb\n", {.stdoutPath = "/dev/full"});
-    EXPECT_EQ(both.err, "grille: standard output: No space left on device\ngrille: line 3: " + ended + "\n");
-    EXPECT_EQ(both.status, 1);
-    const Outcome directory = run(GRILLE, "", {.stdinPath = "/"});
-    EXPECT_EQ(directory.err, "grille: standard input: Is a directory\n");
-    EXPECT_EQ(directory.status, 1);
-}
-
 // Whatever the rows hold, one line each, the output follows the sides alone.
 TEST(Grille, RowsNeverChangeTheOutput)
 {

@@ -1,14 +1,12 @@
 // Hostile input for every program: thousands of mutations of well-formed
 // inputs, from fixed seeds. Whatever the bytes, a run ends by itself, with
 // status 0 and nothing on standard error or with status 1 and one line there
-// naming the program, and writes no more than its input asks for. Also: a
-// full output device, and sizes announced but never delivered.
+// naming the program, and writes no more than its input asks for.
 #include "run.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,8 +21,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-const std::string marker = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa";
 
 // A run may take a few seconds at most, on the CPU or on the clock.
 constexpr RunOptions guarded{.cpuSeconds = 5, .wallSeconds = 10};
@@ -49,22 +45,6 @@ std::vector<std::string_view> tokens(std::string_view s)
         i = j;
     }
     return result;
-}
-
-// A token read as the programs read a number: an optional sign, then decimal
-// digits; nothing for a token of another form or of more than 18 digits.
-std::optional<int64_t> integer(std::string_view s)
-{
-    const bool negative = !s.empty() && s[0] == '-';
-    if (!s.empty() && (s[0] == '+' || s[0] == '-'))
-        s.remove_prefix(1);
-    if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    s.remove_prefix(std::min(s.find_first_not_of('0'), s.size() - 1));
-    int64_t n = 0;
-    if (s.size() > 18 || std::from_chars(s.data(), s.data() + s.size(), n).ec != std::errc{})
-        return std::nullopt;
-    return negative ? -n : n;
 }
 
 // Numbers at and past every limit the programs know of.
@@ -229,15 +209,6 @@ const std::vector<std::string> solverInputs = [] {
     return inputs;
 }();
 
-std::string withoutMarkers(std::string_view out)
-{
-    std::string s;
-    for (std::string_view line : lines(out))
-        if (line != marker)
-            s += std::string(line) + '\n';
-    return s;
-}
-
 // The solver's output for `input`: answer lines, each "OK" or a value of the
 // input or the filler -1, some after a marker line, and empty lines that end
 // cases. A query takes two numbers of the input and a case at least two.
@@ -253,7 +224,7 @@ void expectSolverRun(const std::string& input)
     size_t answers = 0, cases = 0;
     bool marked = false;
     for (std::string_view line : lines(loud.out)) {
-        if (line == marker) {
+        if (line == markerText) {
             ASSERT_FALSE(marked) << shown(input);
             marked = true;
             continue;
@@ -264,7 +235,7 @@ void expectSolverRun(const std::string& input)
             continue;
         }
         ++answers;
-        const std::optional<int64_t> n = line == "OK" ? -1 : integer(line);
+        const std::optional<int64_t> n = line == "OK" ? -1 : plainInteger(line);
         ASSERT_TRUE(n && values.count(*n)) << "answer " << line << " for\n" << shown(input);
     }
     ASSERT_FALSE(marked) << shown(input);
@@ -330,13 +301,13 @@ void expectGeneratorRun(const std::string& input)
     ASSERT_EQ(out.size(), 1 + values + ranges + 2) << shown(input);
     ASSERT_EQ(r.out.back(), '\n');
     for (size_t i = 1; i <= values; ++i) {
-        const std::optional<int64_t> n = integer(out[i]);
+        const std::optional<int64_t> n = plainInteger(out[i]);
         ASSERT_TRUE(n && *n >= 0 && *n <= int64_t{1} << 30) << out[i];
     }
     for (size_t i = 1 + values; i <= values + ranges; ++i) {
         const std::vector<std::string_view> ab = tokens(out[i]);
         ASSERT_EQ(ab.size(), 2u) << out[i];
-        const std::optional<int64_t> a = integer(ab[0]), b = integer(ab[1]);
+        const std::optional<int64_t> a = plainInteger(ab[0]), b = plainInteger(ab[1]);
         ASSERT_TRUE(a && b && 1 <= *a && *a <= *b && *b <= *v) << out[i];
     }
     ASSERT_EQ(out[out.size() - 2], "");
@@ -452,66 +423,5 @@ TEST(Hostile, FuzzFindings)
     for (const std::string& input : regressionCases("grille"))
         ASSERT_NO_FATAL_FAILURE(expectGrilleRun(input));
 }
-
-// ---- a full output device, found full once the output outgrows the
-// programs' buffers, and on a run that is stopped by bad input
-
-TEST(Hostile, FullDeviceMidRun)
-{
-    std::string queries = "1 100000\n5\n";
-    for (int i = 0; i < 100000; ++i)
-        queries += "1 1\n";
-    const std::string largest = "1000\n" + std::string(2000, '\n') + "0\n";
-    const std::string nospace = ": standard output: No space left on device\n";
-    const struct {
-        const char* program;
-        std::string input, err;
-    } cases[] = {
-        {UNIQUE, queries + "0 0\n", "unique" + nospace},
-        {UNIQUE_QUIET, queries + "0 0\n", "unique-quiet" + nospace},
-        {UNIQUE, queries, "unique" + nospace}, // the write fails before the end of input is met
-        {UNIQUE, "1 1\n5\n1 1\n", "unique" + nospace + "unique: line 3: input ended before the closing \"0 0\" line\n"},
-        {UNIQUE_QUIET, "2 1\n1 2\n1 x\n", "unique-quiet: line 3: not a decimal integer: \"x\"\n"}, // nothing to write
-        {GRILLE, largest, "grille" + nospace},
-        {GRILLE, "1000\n", "grille" + nospace},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + " on " + shown(c.input.substr(0, 40)));
-        const Outcome r = run(c.program, c.input, {.stdoutPath = "/dev/full"});
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, 1);
-    }
-}
-
-#ifndef SANITIZED
-// A size announced but not delivered costs neither time nor memory.
-TEST(Hostile, AnnouncedSizesCostLittle)
-{
-    const std::string ended = ": line 1: input ended before the closing \"0 0\" line\n";
-    std::string side1000;
-    for (int k = 0; k < 4; ++k) {
-        for (int i = 0; i < 1000; ++i)
-            side1000 += std::string(1000, '\0') + '\n';
-        side1000 += k % 2 ? "1 -> 0\n" : "0 -> 1\n";
-    }
-    const struct {
-        const char* program;
-        std::string input, out, err;
-    } cases[] = {
-        {UNIQUE, "1073741824 1073741824\n", "", "unique" + ended},
-        {UNIQUE_QUIET, "1073741824 2147483647", "", "unique-quiet" + ended},
-        {UNIQUE, "1073741824 1\n1", "", "unique: line 2: input ended before the closing \"0 0\" line\n"},
-        {GRILLE, "1000\n", side1000, "grille: line 1: input ended before the closing side 0\n"},
-        {GRILLE, "1000\n" + std::string(1000, '0'), side1000, "grille: line 2: input ended before the closing side 0\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + " on " + shown(c.input.substr(0, 40)));
-        const Outcome r = run(c.program, c.input, {.memoryBytes = 32 << 20, .cpuSeconds = 5, .wallSeconds = 10});
-        EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes";
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, 1);
-    }
-}
-#endif
 
 } // namespace

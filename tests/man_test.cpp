@@ -17,7 +17,16 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+// GCC 12 warns of members of std::function, inside std::regex, that may be
+// used uninitialized once the sanitizers' checks are inlined; they are not.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -1,5 +1,8 @@
 // Runs a program of the kit as a filter: standard input from a string,
-// standard output and standard error captured, exit status returned.
+// standard output and standard error captured, exit status returned. Also:
+// the same with standard output into a pipe that the test stops reading, a
+// program run as a coprocess, and what the tests of several programs read
+// their output with.
 #pragma once
 
 #include <fcntl.h>
@@ -9,12 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,8 +36,11 @@ struct Outcome {
 };
 
 struct RunOptions {
-    const char* stdinPath = nullptr;  // read standard input from there instead of the string
-    const char* stdoutPath = nullptr; // write standard output there instead of capturing it
+    const char* stdinPath = nullptr;  // run(): read standard input from there instead of the string
+    const char* stdoutPath = nullptr; // run(): write standard output there instead of capturing it
+    bool closedStdout = false;        // run(): start it with standard output closed
+    size_t readBytes = SIZE_MAX;      // runPiped(): bytes of standard output read before the pipe is closed
+    bool ignorePipeSignal = false;    // start it with SIGPIPE ignored, not at its default
     rlim_t memoryBytes = 0;           // address-space limit, 0 for none
     rlim_t cpuSeconds = 20;           // CPU time after which the program is killed
     unsigned wallSeconds = 0;         // wall-clock time after which it is killed, 0 for none
@@ -50,22 +61,75 @@ inline std::string tempPath(const char* what)
     return path;
 }
 
+// A file of its own in the temporary folder, removed with the object.
+struct Scratch {
+    explicit Scratch(const char* what) : path(tempPath(what)) {}
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() { std::remove(path.c_str()); }
+
+    // A descriptor of the file, opened for writing when `write`, from its start.
+    int open(bool write) const
+    {
+        const int fd = ::open(path.c_str(), (write ? O_WRONLY | O_TRUNC : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error("cannot open " + path);
+        return fd;
+    }
+
+    std::string path;
+};
+
 inline std::string slurp(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-} // namespace detail
-
-inline Outcome run(const std::string& program, const std::string& input, RunOptions options = {})
+// Reads fd until its end or `limit` bytes.
+inline std::string readFrom(int fd, size_t limit = SIZE_MAX)
 {
-    const std::string in = detail::tempPath("in"), out = detail::tempPath("out"),
-                      err = detail::tempPath("err");
-    {
-        std::ofstream f(in, std::ios::binary);
-        f << input;
+    std::string s;
+    char buf[1 << 16];
+    while (s.size() < limit) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - s.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        s.append(buf, static_cast<size_t>(n));
     }
+    return s;
+}
+
+// Writes all of s to fd, or as much as it takes.
+inline void writeAll(int fd, std::string_view s)
+{
+    while (!s.empty()) {
+        const ssize_t n = ::write(fd, s.data(), s.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        s.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+// Both ends of a new pipe, closed in a program started.
+inline std::array<int, 2> pipeEnds()
+{
+    std::array<int, 2> ends{};
+    if (pipe2(ends.data(), O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    return ends;
+}
+
+// Starts `program` with standard input, output and error on the descriptors
+// `in`, `out` and `err`, a negative one for a stream left closed, with the
+// arguments, limits and SIGPIPE disposition of `options`. Every descriptor
+// that the tests open is closed on exec: the program has only its three.
+inline pid_t start(const std::string& program, const RunOptions& options, int in, int out, int err)
+{
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : options.args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -73,38 +137,105 @@ inline Outcome run(const std::string& program, const std::string& input, RunOpti
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int i = open(options.stdinPath ? options.stdinPath : in.c_str(), O_RDONLY);
-        const int o = open(options.stdoutPath ? options.stdoutPath : out.c_str(), O_WRONLY | O_TRUNC);
-        const int e = open(err.c_str(), O_WRONLY | O_TRUNC);
-        if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+    if (pid != 0)
+        return pid;
+    // The test's own 0, 1 and 2 are open, so that the descriptors given are
+    // above them; the copies that dup2() makes stay open across exec.
+    const int streams[3] = {in, out, err};
+    for (int k = 0; k < 3; ++k)
+        if (streams[k] >= 0 ? dup2(streams[k], k) < 0 : close(k) != 0 && errno != EBADF)
             _exit(126);
-        rlimit cpu{options.cpuSeconds, options.cpuSeconds}; // a program that loops is killed, not waited for
-        setrlimit(RLIMIT_CPU, &cpu);
-        if (options.wallSeconds)
-            alarm(options.wallSeconds); // kept across exec: SIGALRM ends a program that waits
-        if (options.fileBytes) {
-            rlimit fsize{options.fileBytes, options.fileBytes};
-            setrlimit(RLIMIT_FSIZE, &fsize);
-            signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
-        }
-        if (options.memoryBytes) {
-            rlimit as{options.memoryBytes, options.memoryBytes};
-            setrlimit(RLIMIT_AS, &as);
-        }
-        execv(program.c_str(), argv.data());
-        _exit(127);
+    signal(SIGPIPE, options.ignorePipeSignal ? SIG_IGN : SIG_DFL); // not what the test runs with
+    rlimit cpu{options.cpuSeconds, options.cpuSeconds}; // a program that loops is killed, not waited for
+    setrlimit(RLIMIT_CPU, &cpu);
+    if (options.wallSeconds)
+        alarm(options.wallSeconds); // kept across exec: SIGALRM ends a program that waits
+    if (options.fileBytes) {
+        rlimit fsize{options.fileBytes, options.fileBytes};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+        signal(SIGXFSZ, SIG_IGN); // a write past the limit fails with EFBIG instead
     }
+    if (options.memoryBytes) {
+        rlimit as{options.memoryBytes, options.memoryBytes};
+        setrlimit(RLIMIT_AS, &as);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+// The exit status of the child `pid`, or 128 + the number of the signal
+// that ended it, once it has ended.
+inline int waitFor(pid_t pid)
+{
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace detail
+
+inline Outcome run(const std::string& program, const std::string& input, RunOptions options = {})
+{
+    if (options.readBytes != SIZE_MAX)
+        throw std::invalid_argument("run() reads all of standard output; runPiped() stops early");
+    const detail::Scratch in("in"), out("out"), err("err");
+    {
+        std::ofstream f(in.path, std::ios::binary);
+        f << input;
+    }
+    const int i = options.stdinPath ? open(options.stdinPath, O_RDONLY | O_CLOEXEC) : in.open(false);
+    const int o = options.closedStdout ? -1
+                  : options.stdoutPath ? open(options.stdoutPath, O_WRONLY | O_TRUNC | O_CLOEXEC)
+                                       : out.open(true);
+    const int e = err.open(true);
+    if (i < 0 || (o < 0 && !options.closedStdout))
+        throw std::runtime_error("cannot open the standard streams");
+    const pid_t pid = detail::start(program, options, i, o, e);
+    for (const int fd : {i, o, e})
+        if (fd >= 0)
+            close(fd);
     Outcome r;
-    r.out = detail::slurp(out);
-    r.err = detail::slurp(err);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    std::remove(err.c_str());
+    r.status = detail::waitFor(pid);
+    r.out = detail::slurp(out.path);
+    r.err = detail::slurp(err.path);
+    return r;
+}
+
+struct Piped : Outcome {
+    std::string unread; // what was left of the input
+};
+
+// `program` with standard input from a pipe that holds `input`, and standard
+// output into a pipe that is read up to `options.readBytes` and then closed;
+// `out` is what was read. Up to 4096 bytes of the input, as many as are sure
+// to fit in the pipe, are there before the program starts; the rest follows
+// as the program reads.
+inline Piped runPiped(const std::string& program, const std::string& input, RunOptions options = {})
+{
+    if (options.stdinPath || options.stdoutPath || options.closedStdout)
+        throw std::invalid_argument("runPiped() runs with both streams on pipes");
+    const detail::Scratch err("err");
+    const std::array<int, 2> in = detail::pipeEnds(), out = detail::pipeEnds();
+    const std::string_view first = std::string_view(input).substr(0, 4096),
+                           rest = std::string_view(input).substr(first.size());
+    detail::writeAll(in[1], first);
+    const int e = err.open(true);
+    const pid_t pid = detail::start(program, options, in[0], out[1], e);
+    close(out[1]);
+    close(e);
+    std::thread feed([&] {
+        detail::writeAll(in[1], rest); // the test keeps the reading end open: it takes what is left
+        close(in[1]);
+    });
+    Piped r;
+    r.out = detail::readFrom(out[0], options.readBytes);
+    close(out[0]);
+    r.status = detail::waitFor(pid);
+    r.unread = detail::readFrom(in[0]);
+    feed.join();
+    close(in[0]);
+    r.err = detail::slurp(err.path);
     return r;
 }
 
@@ -118,38 +249,65 @@ inline std::vector<std::string_view> lines(std::string_view s)
     return result;
 }
 
+// The marker line that unique writes before some of its answers, without
+// its line end, and with it.
+inline constexpr std::string_view markerText = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa";
+inline const std::string marker = std::string(markerText) + '\n';
+
+// s without its marker lines: the output of unique-quiet for an output of
+// unique. Every other byte stays, those after the last newline too.
+inline std::string withoutMarkers(std::string_view s)
+{
+    std::string kept;
+    for (size_t end; (end = s.find('\n')) != std::string_view::npos; s.remove_prefix(end + 1))
+        if (s.substr(0, end) != markerText)
+            kept += s.substr(0, end + 1);
+    return kept += s;
+}
+
+// The value of a decimal integer as the programs read one: an optional sign,
+// then digits, leading zeros allowed; nothing for a token of another form or
+// a value beyond 64 bits.
+inline std::optional<int64_t> integer(std::string_view s)
+{
+    const bool negative = s.starts_with('-');
+    if (negative || s.starts_with('+'))
+        s.remove_prefix(1);
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    uint64_t n = 0;
+    if (std::from_chars(s.data(), s.data() + s.size(), n).ec != std::errc{})
+        return std::nullopt;
+    const uint64_t top = uint64_t{INT64_MAX} + (negative ? 1 : 0);
+    if (n > top)
+        return std::nullopt;
+    return negative ? static_cast<int64_t>(0 - n) : static_cast<int64_t>(n);
+}
+
+// The value of a decimal integer written as the programs write one, as "%d"
+// does: no plus sign, no leading zero, no "-0"; nothing for any other form.
+inline std::optional<int64_t> plainInteger(std::string_view s)
+{
+    const std::optional<int64_t> n = integer(s);
+    if (!n || std::to_string(*n) != s)
+        return std::nullopt;
+    return n;
+}
+
 // A program run as a coprocess: its standard input and output are pipes that
 // the test writes and reads as it goes, so that it can see what the program
 // writes before it sends more, and whether the program ends by itself while
 // its input stays open. Standard error is captured as by run().
 class Session {
 public:
-    explicit Session(const std::string& program, std::vector<std::string> args = {})
-        : errPath(detail::tempPath("err"))
+    explicit Session(const std::string& program, std::vector<std::string> args = {}) : errFile("err")
     {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            throw std::runtime_error("pipe failed");
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid = fork();
-        if (pid < 0)
-            throw std::runtime_error("fork failed");
-        if (pid == 0) {
-            const int e = open(errPath.c_str(), O_WRONLY | O_TRUNC);
-            if (e < 0 || dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(e, 2) < 0)
-                _exit(126);
-            for (const int fd : {in[0], in[1], out[0], out[1], e})
-                close(fd);
-            rlimit cpu{20, 20};
-            setrlimit(RLIMIT_CPU, &cpu);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
+        const std::array<int, 2> in = detail::pipeEnds(), out = detail::pipeEnds();
+        const int e = errFile.open(true);
+        pid = detail::start(program, {.args = std::move(args)}, in[0], out[1], e);
         close(in[0]);
         close(out[1]);
+        close(e);
         input = in[1];
         output = out[0];
         signal(SIGPIPE, SIG_IGN); // a program that has ended makes send() fail, not the test
@@ -166,7 +324,6 @@ public:
         }
         closeInput();
         close(output);
-        std::remove(errPath.c_str());
     }
 
     void send(std::string_view s)
@@ -219,10 +376,10 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    std::string err() const { return detail::slurp(errPath); }
+    std::string err() const { return detail::slurp(errFile.path); }
 
 private:
-    std::string errPath;
+    detail::Scratch errFile;
     pid_t pid = -1;
     int input = -1, output = -1;
     std::string written; // standard output so far

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
-#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -19,16 +17,6 @@
 namespace {
 
 constexpr int64_t topValue = int64_t{1} << 30;
-
-// A decimal integer written the way "%d" writes it, or nothing.
-std::optional<int64_t> integer(std::string_view s)
-{
-    int64_t n = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (error != std::errc{} || end != s.data() + s.size() || std::to_string(n) != s)
-        return std::nullopt;
-    return n;
-}
 
 bool inRange(std::optional<int64_t> n, int64_t lo, int64_t hi)
 {
@@ -46,12 +34,12 @@ void expectCase(const std::string& out, int32_t v, int32_t q)
     ASSERT_EQ(all.size(), 1 + values + queries + 2);
     EXPECT_EQ(all[0], std::to_string(v) + ' ' + std::to_string(q));
     for (size_t i = 1; i <= values; ++i)
-        ASSERT_TRUE(inRange(integer(all[i]), 0, topValue)) << "line " << i + 1 << ": " << all[i];
+        ASSERT_TRUE(inRange(plainInteger(all[i]), 0, topValue)) << "line " << i + 1 << ": " << all[i];
     for (size_t i = 1 + values; i <= values + queries; ++i) {
         const size_t space = all[i].find(' ');
-        const std::optional<int64_t> a = integer(all[i].substr(0, space));
+        const std::optional<int64_t> a = plainInteger(all[i].substr(0, space));
         const std::optional<int64_t> b =
-            space == std::string_view::npos ? std::nullopt : integer(all[i].substr(space + 1));
+            space == std::string_view::npos ? std::nullopt : plainInteger(all[i].substr(space + 1));
         ASSERT_TRUE(inRange(a, 1, v) && inRange(b, *a, v)) << "line " << i + 1 << ": " << all[i];
     }
     EXPECT_EQ(all[all.size() - 2], "");
@@ -82,7 +70,7 @@ TEST(UniqueGen, DrawsCoverTheirRanges)
     const std::vector<std::string_view> valueLines = lines(values);
     std::vector<int64_t> drawn;
     for (size_t i = 1; i <= 5000; ++i)
-        drawn.push_back(*integer(valueLines[i]));
+        drawn.push_back(*plainInteger(valueLines[i]));
     EXPECT_LT(*std::min_element(drawn.begin(), drawn.end()), topValue / 64);
     EXPECT_GT(*std::max_element(drawn.begin(), drawn.end()), topValue - topValue / 64);
 
@@ -207,25 +195,10 @@ TEST(UniqueGen, BadHeaderIsRefused)
     }
 }
 
-TEST(UniqueGen, StreamErrorsAreReported)
-{
-    // Within the first buffer's worth of output, and past it.
-    for (const char* header : {"3 2\n", "100000 100000\n"}) {
-        const Outcome full = run(UNIQUE_GEN, header, {.stdoutPath = "/dev/full"});
-        EXPECT_EQ(full.err, "unique-gen: standard output: No space left on device\n");
-        EXPECT_EQ(full.status, 1);
-    }
-    const Outcome directory = run(UNIQUE_GEN, "", {.stdinPath = "/"});
-    EXPECT_EQ(directory.out, "");
-    EXPECT_EQ(directory.err, "unique-gen: standard input: Is a directory\n");
-    EXPECT_EQ(directory.status, 1);
-}
-
 // The case read by the solver: one answer per query, then the case's empty
 // line; unique differs from unique-quiet by its marker lines only.
 TEST(UniqueGen, FeedsTheSolver)
 {
-    const std::string marker = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa";
     for (auto [v, q] :
          std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 30}, {3, 500}, {200, 0}, {1000, 1000}, {4000, 4000}}) {
         SCOPED_TRACE(std::to_string(v) + " " + std::to_string(q));
@@ -236,17 +209,13 @@ TEST(UniqueGen, FeedsTheSolver)
         const std::vector<std::string_view> answers = lines(quiet.out);
         ASSERT_EQ(answers.size(), static_cast<size_t>(q) + 1);
         for (size_t i = 0; i < static_cast<size_t>(q); ++i)
-            ASSERT_TRUE(answers[i] == "OK" || inRange(integer(answers[i]), 0, topValue)) << answers[i];
+            ASSERT_TRUE(answers[i] == "OK" || inRange(plainInteger(answers[i]), 0, topValue)) << answers[i];
         EXPECT_EQ(answers.back(), "");
 
         const Outcome loud = run(UNIQUE, generated.out);
         EXPECT_EQ(loud.err, "");
         EXPECT_EQ(loud.status, 0);
-        std::string unmarked;
-        for (std::string_view line : lines(loud.out))
-            if (line != marker)
-                unmarked += std::string(line) + '\n';
-        EXPECT_EQ(unmarked, quiet.out);
+        EXPECT_EQ(withoutMarkers(loud.out), quiet.out);
     }
     // "0 0" as the header echo is the solver's end of input.
     for (const char* solver : {UNIQUE, UNIQUE_QUIET}) {
@@ -256,118 +225,17 @@ TEST(UniqueGen, FeedsTheSolver)
     }
 }
 
-// unique-gen with standard input from a pipe that holds `input`, and standard
-// output into a pipe that is read up to `readBytes` and then closed.
-struct Piped {
-    std::string out;    // what was read before the pipe was closed
-    std::string err;
-    int status = -1;    // exit status, or 128 + signal number
-    std::string unread; // what was left of the input
-};
-
-struct PipeOptions {
-    size_t readBytes = SIZE_MAX;
-    bool ignorePipeSignal = false; // start it with SIGPIPE ignored, not at its default
-    rlim_t memoryBytes = 0;        // address-space limit, 0 for none
-};
-
-std::string readFrom(int fd, size_t limit)
-{
-    std::string s;
-    char buf[1 << 16];
-    while (s.size() < limit) {
-        const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - s.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        s.append(buf, static_cast<size_t>(n));
-    }
-    return s;
-}
-
-Piped runPiped(const std::string& input, PipeOptions options = {})
-{
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
-        throw std::runtime_error("pipe failed");
-    // The input fits in the pipe: it is all there before the program starts.
-    if (input.size() > 4096 || write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        throw std::runtime_error("input not written");
-    close(in[1]);
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0)
-            _exit(126);
-        for (int fd : {in[0], out[0], out[1], err[0], err[1]})
-            close(fd);
-        std::signal(SIGPIPE, options.ignorePipeSignal ? SIG_IGN : SIG_DFL);
-        rlimit cpu{20, 20};
-        setrlimit(RLIMIT_CPU, &cpu);
-        if (options.memoryBytes) {
-            rlimit as{options.memoryBytes, options.memoryBytes};
-            setrlimit(RLIMIT_AS, &as);
-        }
-        execl(UNIQUE_GEN, UNIQUE_GEN, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    Piped r;
-    r.out = readFrom(out[0], options.readBytes);
-    close(out[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.err = readFrom(err[0], SIZE_MAX);
-    r.unread = readFrom(in[0], SIZE_MAX);
-    close(err[0]);
-    close(in[0]);
-    return r;
-}
-
+// From a pipe, where what is read is gone for the next reader, it reads no
+// further than the character that ends the header.
 TEST(UniqueGen, InputAfterTheHeaderIsLeftUnread)
 {
     for (auto [input, rest] : std::vector<std::pair<std::string, std::string>>{
              {"5 3\nrest\n", "rest\n"}, {"5 3 7 7\n", "7 7\n"}, {"\n5\n3\n\n0 0\n", "\n0 0\n"}, {"5 3", ""}}) {
         SCOPED_TRACE(input);
-        const Piped r = runPiped(input);
+        const Piped r = runPiped(UNIQUE_GEN, input);
         EXPECT_EQ(r.unread, rest);
         EXPECT_EQ(r.status, 0);
     }
 }
-
-// A reader that stops early, as head does, ends the run by SIGPIPE without a
-// word; a run started with SIGPIPE ignored sees the write fail and says so.
-TEST(UniqueGen, ReaderClosingEarlyEndsTheRun)
-{
-    const std::string header = "2147483647 2147483647\n";
-    const Piped quiet = runPiped(header, {.readBytes = 1 << 20});
-    EXPECT_EQ(quiet.out.substr(0, header.size()), header);
-    EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(quiet.status, 128 + SIGPIPE);
-
-    const Piped ignored = runPiped(header, {.readBytes = 1 << 20, .ignorePipeSignal = true});
-    EXPECT_EQ(ignored.err, "unique-gen: standard output: Broken pipe\n");
-    EXPECT_EQ(ignored.status, 1);
-}
-
-#ifndef SANITIZED
-// Memory does not grow with the counts: the largest cases run in 32 MiB.
-TEST(UniqueGen, LargestCountsRunInLittleMemory)
-{
-    for (const std::string header : {"2147483647 2147483647\n", "1 2147483647\n"}) {
-        SCOPED_TRACE(header);
-        const Piped r = runPiped(header, {.readBytes = 16 << 20, .memoryBytes = 32 << 20});
-        EXPECT_EQ(r.out.size(), size_t{16} << 20);
-        EXPECT_EQ(r.out.substr(0, header.size()), header);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 128 + SIGPIPE);
-    }
-}
-#endif
 
 } // namespace

@@ -15,15 +15,6 @@
 
 namespace {
 
-const std::string A = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n"; // the marker line
-
-std::string withoutMarkers(std::string s)
-{
-    for (size_t i; (i = s.find(A)) != std::string::npos;)
-        s.erase(i, A.size());
-    return s;
-}
-
 // Both programs on one input: unique gives `expected`, unique-quiet the same
 // without marker lines; both end with status 0 and say nothing on stderr.
 void expectAnswers(const std::string& input, const std::string& expected)
@@ -50,35 +41,35 @@ const std::vector<Example> examples = {
     {"signed zeros terminate", "-0 +0", ""},
     {"two repeats, rightmost earlier occurrence wins",
      "5 10\n5 7 5 9 7\n1 5\n1 3\n2 4\n3 5\n4 5\n2 5\n3 3\n4 4\n1 9\n5 4\n0 0\n",
-     "7\n5\nOK\nOK\nOK\n7\nOK\n" + A + "OK\n-1\nOK\n\n"},
+     "7\n5\nOK\nOK\nOK\n7\nOK\n" + marker + "OK\n-1\nOK\n\n"},
     {"split below the root", "8 4\n1 2 3 4 5 6 5 6\n5 8\n7 8\n5 6\n1 8\n0 0\n",
-     "6\nOK\n" + A + "OK\n6\n\n"},
+     "6\nOK\n" + marker + "OK\n6\n\n"},
     {"alternating", "4 3\n1 2 1 2\n1 4\n1 3\n2 3\n0 0\n", "2\n1\nOK\n\n"},
     {"all equal", "4 6\n5 5 5 5\n1 1\n2 2\n3 3\n4 4\n1 2\n1 4\n0 0\n",
-     A + "OK\nOK\nOK\nOK\n5\n5\n\n"},
-    {"single value", "1 2\n42\n1 1\n1 1\n0 0\n", A + "OK\n" + A + "OK\n\n"},
+     marker + "OK\nOK\nOK\nOK\n5\n5\n\n"},
+    {"single value", "1 2\n42\n1 1\n1 1\n0 0\n", marker + "OK\n" + marker + "OK\n\n"},
     {"pair", "2 3\n3 3\n1 2\n2 2\n2 1\n0 0\n", "3\nOK\nOK\n\n"},
-    {"no values but queries", "0 3\n1 1\n1 1\n1 1\n0 0\n", A + "OK\n" + A + "OK\n" + A + "OK\n\n"},
-    {"negative count reads no values", "-4 2\n1 1\n1 1\n0 0\n", A + "OK\n" + A + "OK\n\n"},
+    {"no values but queries", "0 3\n1 1\n1 1\n1 1\n0 0\n", marker + "OK\n" + marker + "OK\n" + marker + "OK\n\n"},
+    {"negative count reads no values", "-4 2\n1 1\n1 1\n0 0\n", marker + "OK\n" + marker + "OK\n\n"},
     {"no queries", "5 0\n1 2 3 4 5\n0 0\n", "\n"},
     {"negative query count", "3 -2\n1 2 3\n0 0\n", "\n"},
     {"input -1 meets the filler", "3 3\n-1 2 -1\n1 4\n3 4\n1 3\n0 0\n", "-1\n-1\n-1\n\n"},
     {"first filler is a first occurrence", "3 3\n1 2 3\n3 4\n1 4\n1 5\n0 0\n",
-     A + "OK\n" + A + "OK\n" + A + "OK\n\n"},
-    {"two cases in a row", "2 1\n7 7\n1 2\n2 1\n7 8\n1 2\n0 0\n", "7\n\n" + A + "OK\n\n"},
+     marker + "OK\n" + marker + "OK\n" + marker + "OK\n\n"},
+    {"two cases in a row", "2 1\n7 7\n1 2\n2 1\n7 8\n1 2\n0 0\n", "7\n\n" + marker + "OK\n\n"},
     {"extreme values", "3 2\n-2147483648 2147483647 -2147483648\n1 3\n1 2\n0 0\n",
-     "-2147483648\n" + A + "OK\n\n"},
+     "-2147483648\n" + marker + "OK\n\n"},
     {"signs and leading zeros", "+3 +01\n-0 0005 -0\n+1 003\n0 0\n", "0\n\n"},
     {"any whitespace separates", "3\t1\r\n1\v1\f2\n\n 1   2 0\r\n0", "1\n\n"},
     {"start below 1 counts as 1", "3 2\n4 4 5\n0 2\n-2147483648 2147483647\n0 0\n", "4\n4\n\n"},
     {"end below 1 is a reversed range", "3 2\n1 2 3\n2 -2147483648\n1 0\n0 0\n",
-     A + "OK\n" + A + "OK\n\n"},
+     marker + "OK\n" + marker + "OK\n\n"},
     // The two values share their table entry and the tag kept beside it, so
     // only their own comparison tells them apart.
     {"values whose hashes collide", "4 4\n1063668037 1364138473 1063668037 1364138473\n1 2\n1 3\n2 4\n1 4\n0 0\n",
-     A + "OK\n1063668037\n1364138473\n1364138473\n\n"},
+     marker + "OK\n1063668037\n1364138473\n1364138473\n\n"},
     {"start beyond the padded length", "3 2\n1 2 3\n2147483647 2147483647\n9 2\n0 0\n",
-     A + "OK\n" + A + "OK\n\n"},
+     marker + "OK\n" + marker + "OK\n\n"},
 };
 
 TEST(Unique, Examples)
@@ -114,7 +105,7 @@ const std::vector<Failure> failures = {
     {"end among the queries", "3 3\n1 2 1\n1 3\n2", "1\n", "line 4: input ended before"},
     {"end among the values", "3 1\n1 2", "", "line 2: input ended before"},
     {"a word", "3 1\n1 x 1\n1 3\n0 0\n", "", "line 2: not a decimal integer: \"x\""},
-    {"a fraction", "2 2\n1 2\n1 1\n1 2.5\n0 0\n", A + "OK\n", "line 4: not a decimal integer: \"2.5\""},
+    {"a fraction", "2 2\n1 2\n1 1\n1 2.5\n0 0\n", marker + "OK\n", "line 4: not a decimal integer: \"2.5\""},
     {"digits then text", "2 1\n1 2x\n", "", "line 2: not a decimal integer: \"2x\""},
     {"hexadecimal", "0x10 1\n", "", "line 1: not a decimal integer: \"0x10\""},
     {"lone sign", "1 1\n5\n1 -\n", "", "line 3: not a decimal integer: \"-\""},
@@ -150,27 +141,7 @@ TEST(Unique, BadInputStopsWithMessage)
     }
 }
 
-TEST(Unique, StreamErrorsAreReported)
-{
-    for (const char* program : {UNIQUE, UNIQUE_QUIET}) {
-        const Outcome full = run(program, "1 1\n5\n1 1\n0 0\n", {.stdoutPath = "/dev/full"});
-        EXPECT_NE(full.err.find("standard output: No space left on device"), std::string::npos) << full.err;
-        EXPECT_EQ(full.status, 1);
-        const Outcome directory = run(program, "", {.stdinPath = "/"});
-        EXPECT_NE(directory.err.find("standard input: Is a directory"), std::string::npos) << directory.err;
-        EXPECT_EQ(directory.status, 1);
-    }
-}
-
 #ifndef SANITIZED
-// Memory follows the values read, not the count announced.
-TEST(Unique, AnnouncedCountCostsNoMemory)
-{
-    const Outcome r = run(UNIQUE, "1073741824 1\n1 2 3\n", {.memoryBytes = 32 << 20});
-    EXPECT_EQ(r.err, "unique: line 2: input ended before the closing \"0 0\" line\n");
-    EXPECT_EQ(r.status, 1);
-}
-
 TEST(Unique, CaseBeyondMemoryIsRefused)
 {
     std::string input = "2 1\n4 4\n1 2\n3000000 1\n";
@@ -213,7 +184,7 @@ TEST(Unique, OneRepeatAtEveryDistance)
             for (const auto& [a, b] : ranges) {
                 input += std::to_string(a + 1) + ' ' + std::to_string(b + 1) + '\n';
                 const bool both = a <= p && q <= b, holdsQ = a <= q && q <= b;
-                expected += (holdsQ ? "" : A) + (both ? std::to_string(p) + '\n' : "OK\n");
+                expected += (holdsQ ? "" : marker) + (both ? std::to_string(p) + '\n' : "OK\n");
             }
             expected += '\n';
         }
@@ -254,7 +225,7 @@ struct Case {
     std::vector<std::pair<int32_t, int32_t>> queries;
 };
 
-std::string bruteForce(const std::vector<Case>& cases, bool marker)
+std::string bruteForce(const std::vector<Case>& cases, bool loud)
 {
     std::string out;
     for (const Case& c : cases) {
@@ -295,8 +266,8 @@ std::string bruteForce(const std::vector<Case>& cases, bool marker)
                 const uint64_t z = hi & ~(bit - 1);
                 unseen = firstTime[z - 1] && firstTime[z];
             }
-            if (marker && unseen)
-                out += A;
+            if (loud && unseen)
+                out += marker;
             out += answer;
         }
         out += '\n';
@@ -431,7 +402,7 @@ TEST(Unique, WideRangesFindRepeatsDeepInside)
                 furthest = std::max(furthest, p);
         }
         if (!repeats)
-            expected += A;
+            expected += marker;
         expected += furthest < 0 ? "OK\n" : std::to_string(values[static_cast<size_t>(furthest)]) + '\n';
     }
     input += "0 0\n";
