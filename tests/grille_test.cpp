@@ -31,16 +31,20 @@ std::string printed(const std::vector<int32_t>& sides)
     return out;
 }
 
-// out == printed(sides), reported by size and first difference: a dump of
-// mostly 0 bytes says little.
-testing::AssertionResult isPrinted(const std::string& out, const std::vector<int32_t>& sides)
+// out == want, reported by size and first difference: a dump of mostly 0
+// bytes says little.
+testing::AssertionResult sameBytes(const std::string& out, const std::string& want)
 {
-    const std::string want = printed(sides);
     if (out == want)
         return testing::AssertionSuccess();
-    const auto at = std::mismatch(out.begin(), out.end(), want.begin(), want.end()).first - out.begin();
+    const auto first = std::mismatch(out.begin(), out.end(), want.begin(), want.end()).first - out.begin();
     return testing::AssertionFailure() << out.size() << " bytes, expected " << want.size()
-                                       << "; first difference at byte " << at;
+                                       << "; first difference at byte " << first;
+}
+
+testing::AssertionResult isPrinted(const std::string& out, const std::vector<int32_t>& sides)
+{
+    return sameBytes(out, printed(sides));
 }
 
 std::string line(size_t length, char c)
@@ -280,8 +284,7 @@ TEST(Grille, TurnsMoveEveryCellWhereAQuarterTurnMust)
     input += "0\n";
     want += "0 -> 1\n1 -> 0\n0 -> 1\n1 -> 0\n";
     const Outcome r = run(GRILLE_PATTERN, input);
-    const auto at = std::mismatch(r.out.begin(), r.out.end(), want.begin(), want.end()).first - r.out.begin();
-    EXPECT_TRUE(r.out == want) << r.out.size() << " bytes, expected " << want.size() << "; first difference at byte " << at;
+    EXPECT_TRUE(sameBytes(r.out, want));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }

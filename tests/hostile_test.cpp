@@ -8,9 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <set>
@@ -173,7 +172,8 @@ testing::AssertionResult endsWell(const std::string& name, const Outcome& r)
 std::string shown(const std::string& input)
 {
     std::string s;
-    for (const unsigned char c : input.substr(0, 600)) {
+    for (const char byte : input.substr(0, 600)) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == '\n' || (c >= ' ' && c < 0x7f)) {
             s += static_cast<char>(c);
         } else {
@@ -388,40 +388,71 @@ TEST_P(HostileGrille, EveryRunEndsWell)
 
 INSTANTIATE_TEST_SUITE_P(Shards, HostileGrille, testing::Range(0, 12));
 
-// ---- inputs the fuzzer found to break a program, kept once fixed, one file
-// each in regressions/<program>/, held to the same rules
+// ---- inputs kept in regressions/<program>/: each NAME.in beside the exact
+// standard output NAME.out and standard error NAME.err that it must produce,
+// with status 0 when NAME.err is empty and 1 otherwise, and held to the same
+// rules as the mutated inputs above. unique's are run by unique-quiet too,
+// which must write the same without the marker lines and name itself. With
+// FUZZ_INPUTS=DIR in the environment, as fuzz/run sets it, every file of
+// DIR/<program>/ is held to those rules alone, each failure naming its file.
 
-std::vector<std::string> regressionCases(const std::string& program)
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir)
 {
-    std::vector<std::string> inputs;
-    const std::filesystem::path dir = std::filesystem::path(REGRESSIONS) / program;
-    if (!std::filesystem::is_directory(dir))
-        return inputs;
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        files.push_back(entry.path());
+    if (std::filesystem::is_directory(dir))
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        std::ifstream f(file, std::ios::binary);
-        inputs.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
-    return inputs;
+    return files;
+}
+
+std::string contents(const std::filesystem::path& file)
+{
+    return detail::slurp(file.string());
+}
+
+// unique's standard error as unique-quiet writes it.
+std::string quietly(const std::string& err)
+{
+    return err.empty() ? err : "unique-quiet" + err.substr(std::string("unique").size());
 }
 
 TEST(Hostile, FuzzFindings)
 {
-    size_t kept = 0;
-    for (const std::string program : {"unique", "unique-quiet", "unique-gen", "grille"})
-        kept += regressionCases(program).size();
-    if (kept == 0)
-        GTEST_SKIP() << "no input found by fuzzing is kept in " REGRESSIONS;
-    for (const std::string program : {"unique", "unique-quiet"})
-        for (const std::string& input : regressionCases(program))
-            ASSERT_NO_FATAL_FAILURE(expectSolverRun(input));
-    for (const std::string& input : regressionCases("unique-gen"))
-        ASSERT_NO_FATAL_FAILURE(expectGeneratorRun(input));
-    for (const std::string& input : regressionCases("grille"))
-        ASSERT_NO_FATAL_FAILURE(expectGrilleRun(input));
+    const char* judged = std::getenv("FUZZ_INPUTS");
+    const std::filesystem::path root = judged ? judged : REGRESSIONS;
+    size_t count = 0;
+    for (const std::string program : {"unique", "unique-quiet", "unique-gen", "grille"}) {
+        for (const std::filesystem::path& file : filesIn(root / program)) {
+            if (!judged && file.extension() != ".in")
+                continue;
+            SCOPED_TRACE(file.string());
+            ++count;
+            const std::string input = contents(file);
+            if (program == "unique-gen")
+                expectGeneratorRun(input);
+            else if (program == "grille")
+                expectGrilleRun(input);
+            else
+                expectSolverRun(input);
+            if (judged)
+                continue;
+            const std::string out = contents(std::filesystem::path(file).replace_extension(".out"));
+            const std::string err = contents(std::filesystem::path(file).replace_extension(".err"));
+            const char* path = program == "unique-gen" ? UNIQUE_GEN : program == "grille" ? GRILLE : UNIQUE;
+            const Outcome r = run(path, input, guarded);
+            EXPECT_TRUE(r.out == out) << r.out.size() << " bytes: " << shown(r.out);
+            EXPECT_EQ(r.err, err);
+            EXPECT_EQ(r.status, err.empty() ? 0 : 1);
+            if (program == "unique") {
+                const Outcome quiet = run(UNIQUE_QUIET, input, guarded);
+                EXPECT_TRUE(quiet.out == withoutMarkers(out)) << quiet.out.size() << " bytes: " << shown(quiet.out);
+                EXPECT_EQ(quiet.err, quietly(err));
+                EXPECT_EQ(quiet.status, r.status);
+            }
+        }
+    }
+    EXPECT_GT(count, 0u) << "no input in " << root;
 }
 
 } // namespace

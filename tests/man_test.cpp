@@ -324,6 +324,18 @@ TEST_P(Page, ExamplesShowWhatTheProgramsWrite)
     }
 }
 
+// The title line gives the kit's version, the one the program prints.
+TEST_P(Page, TitleLineGivesTheVersion)
+{
+    const Program& program = GetParam();
+    std::ifstream page(std::string(MAN_DIR) + "/" + program.name + ".1");
+    std::string title;
+    std::getline(page, title);
+    EXPECT_NE(title.find(" \"unique-kit " KIT_VERSION "\" "), std::string::npos) << title;
+    const Outcome version = run(program.path, "", {.args = {"--version"}});
+    EXPECT_EQ(version.out, program.name + " (unique-kit) " KIT_VERSION "\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(ManPages, Page,
                          testing::Values(Program{"unique", UNIQUE, &solverTriggers},
                                          Program{"unique-quiet", UNIQUE_QUIET, &solverTriggers},

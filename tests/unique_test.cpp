@@ -248,7 +248,7 @@ std::string bruteForce(const std::vector<Case>& cases, bool loud)
             bool unseen = true;
             if (a <= b) {
                 for (int64_t i = a; i <= b; ++i)
-                    unseen = unseen && firstTime[i];
+                    unseen = unseen && firstTime[static_cast<size_t>(i)];
                 // The rightmost slot whose value comes again before b.
                 std::set<int32_t> later;
                 for (int64_t i = b; i >= a && answer == "OK\n"; --i)
