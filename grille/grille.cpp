@@ -289,7 +289,6 @@ private:
     bool endsLine = false; // the last byte read so far is a line end
 };
 
-
 void report(const std::string& what)
 {
     std::fprintf(stderr, "%s: %s\n", progname, what.c_str());
@@ -315,10 +314,6 @@ std::optional<int> commandLine(int argc, char** argv)
     std::fprintf(stderr, "%s: standard output: %s\n", progname, std::strerror(errno));
     return 1;
 }
-
-} // namespace
-
-namespace {
 
 // An 8 by 8 block of cells as eight 64-bit words, word a holding row a of the
 // block with column k in byte k (on little-endian machines).
@@ -354,14 +349,16 @@ constexpr void store(char* p, uint64_t w)
 }
 
 // A quarter turn anticlockwise of the top-left square of side d of `from`
-// into `to`: cell (i, j) goes to (d - 1 - j, i). On little-endian machines
-// whole 8 by 8 blocks move as words: block (i0, j0), transposed, is stored
-// word k as row d - 1 - j0 - k of `to`, from column i0. All other cells move
-// one at a time.
-template <class Plane> constexpr void quarterTurn(const Plane& from, Plane& to, int32_t d)
+// into `to`: cell (i, j) goes to (d - 1 - j, i). With `blocks`, as on
+// little-endian machines, whole 8 by 8 blocks move as words: block (i0, j0),
+// transposed, is stored word k as row d - 1 - j0 - k of `to`, from column i0.
+// All other cells move one at a time.
+template <class Plane>
+constexpr void quarterTurn(const Plane& from, Plane& to, int32_t d,
+                           bool blocks = std::endian::native == std::endian::little)
 {
     const size_t n = d > 0 ? static_cast<size_t>(d) : 0;
-    const size_t e = std::endian::native == std::endian::little ? n - n % 8 : 0;
+    const size_t e = blocks ? n - n % 8 : 0;
     for (size_t i0 = 0; i0 < e; i0 += 8)
         for (size_t j0 = 0; j0 < e; j0 += 8) {
             Block w{};
@@ -397,9 +394,10 @@ constexpr bool transposes()
 static_assert(transposes());
 
 // A turn of a square of side d, up to 16, with whole blocks and a tail of
-// single cells where d is no multiple of 8, sends each cell where a quarter
-// turn anticlockwise must, and writes nothing outside the square.
-constexpr bool turns(int32_t d)
+// single cells where d is no multiple of 8, or with every cell moved alone,
+// sends each cell where a quarter turn anticlockwise must, and writes nothing
+// outside the square.
+constexpr bool turns(int32_t d, bool blocks)
 {
     using Square = std::array<std::array<char, 16>, 16>;
     Square from{}, to{};
@@ -408,7 +406,7 @@ constexpr bool turns(int32_t d)
             from[i][j] = static_cast<char>(16 * i + j);
             to[i][j] = static_cast<char>(255 - (16 * i + j));
         }
-    quarterTurn(from, to, d);
+    quarterTurn(from, to, d, blocks);
     // Cell (i, j) of the turn is cell (j, d - 1 - i) of the square.
     for (size_t i = 0; i < 16; ++i)
         for (size_t j = 0; j < 16; ++j) {
@@ -419,7 +417,9 @@ constexpr bool turns(int32_t d)
         }
     return true;
 }
-static_assert(turns(16) && turns(13) && turns(8) && turns(7) && turns(1) && turns(0));
+static_assert(turns(16, true) && turns(13, true) && turns(8, true) && turns(7, true) && turns(1, true) &&
+              turns(0, true));
+static_assert(turns(16, false) && turns(13, false) && turns(1, false) && turns(0, false));
 
 } // namespace
 

@@ -406,11 +406,6 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir)
     return files;
 }
 
-std::string contents(const std::filesystem::path& file)
-{
-    return detail::slurp(file.string());
-}
-
 // unique's standard error as unique-quiet writes it.
 std::string quietly(const std::string& err)
 {
@@ -428,7 +423,7 @@ TEST(Hostile, FuzzFindings)
                 continue;
             SCOPED_TRACE(file.string());
             ++count;
-            const std::string input = contents(file);
+            const std::string input = detail::slurp(file.string());
             if (program == "unique-gen")
                 expectGeneratorRun(input);
             else if (program == "grille")
@@ -437,8 +432,8 @@ TEST(Hostile, FuzzFindings)
                 expectSolverRun(input);
             if (judged)
                 continue;
-            const std::string out = contents(std::filesystem::path(file).replace_extension(".out"));
-            const std::string err = contents(std::filesystem::path(file).replace_extension(".err"));
+            const std::string out = detail::slurp(std::filesystem::path(file).replace_extension(".out").string());
+            const std::string err = detail::slurp(std::filesystem::path(file).replace_extension(".err").string());
             const char* path = program == "unique-gen" ? UNIQUE_GEN : program == "grille" ? GRILLE : UNIQUE;
             const Outcome r = run(path, input, guarded);
             EXPECT_TRUE(r.out == out) << r.out.size() << " bytes: " << shown(r.out);

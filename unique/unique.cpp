@@ -681,7 +681,7 @@ struct Chunk {
     std::vector<std::pair<int32_t, int32_t>> ranges; // a and b, as slots
     std::vector<int32_t> order;
     std::vector<std::pair<int32_t, int32_t>> answers; // m, or -m without a repeat; raw[m - 1]
-    std::vector<int32_t> starts; // of the parts of the case, in order
+    std::vector<int32_t> partStarts; // where the queries of each part of the case start in `order`
 
     void reserve(int32_t n, bool sorted)
     {
@@ -691,7 +691,7 @@ struct Chunk {
             answers.resize(static_cast<size_t>(n));
         }
         if (sorted)
-            starts.resize((size_t{1} << bucketBits) + 1);
+            partStarts.resize((size_t{1} << bucketBits) + 1);
     }
 };
 
@@ -1014,13 +1014,15 @@ int main(int argc, char** argv)
                 int32_t* const order = work.order.data();
                 auto* const answers = work.answers.data();
                 if (sorted) {
-                    auto& starts = work.starts;
-                    std::fill(starts.begin(), starts.end(), 0);
+                    // The part of the case that holds the end of query k.
+                    const auto partOf = [&](int32_t k) { return static_cast<size_t>(max(ranges[k].second, 0) >> shift); };
+                    auto& partStarts = work.partStarts;
+                    std::fill(partStarts.begin(), partStarts.end(), 0);
                     for (int32_t k = 0; k < n; ++k)
-                        ++starts[static_cast<size_t>(max(ranges[k].second, 0) >> shift) + 1];
-                    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+                        ++partStarts[partOf(k) + 1];
+                    std::partial_sum(partStarts.begin(), partStarts.end(), partStarts.begin());
                     for (int32_t k = 0; k < n; ++k)
-                        order[starts[static_cast<size_t>(max(ranges[k].second, 0) >> shift)]++] = k;
+                        order[partStarts[partOf(k)]++] = k;
                 }
                 const auto query = [&](int32_t j) { return sorted ? order[j] : j; };
                 // Query j's plan waits in plans[j % ring] and its maximum in
