@@ -34,19 +34,14 @@
 // number out of the signed 32-bit range, a row of more than 1000 characters.
 // A failed write to standard output also ends the run with status 1.
 
-#include <poll.h>
-#include <unistd.h>
+#include "../common/filter.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
-#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -58,12 +53,12 @@ int32_t d = -1;
 
 namespace {
 
-constexpr const char* progname = "grille";
-constexpr const char* help =
+constexpr kit::Program program{
+    "grille",
     "Reads cases from standard input, each a side d, d grille rows and d text\n"
     "rows, up to the side 0. Writes for each case its working matrix four times,\n"
     "d lines of d bytes 0x00, each print followed by a quarter turn and its turn\n"
-    "line \"0 -> 1\" or \"1 -> 0\". Options: --help, --version. Manual: man grille\n";
+    "line \"0 -> 1\" or \"1 -> 0\". Options: --help, --version. Manual: man grille\n"};
 // Built with GRILLE_PATTERN=1, each case starts its working matrix from a
 // pattern of bytes instead of zeros, so that a test can see where the turns
 // move every cell; nothing else differs.
@@ -73,75 +68,8 @@ constexpr const char* help =
 constexpr bool withPattern = GRILLE_PATTERN != 0;
 constexpr int32_t maxSide = 1000;
 constexpr size_t maxRow = sizeof buf - 1;
-constexpr size_t quotedBytes = 32; // of a number quoted in a message
 
-struct InputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct OutputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-std::string onLine(int64_t line, const std::string& what)
-{
-    return "line " + std::to_string(line) + ": " + what;
-}
-
-// Buffered standard output; a failed write throws OutputError.
-class Writer {
-public:
-    void put(const char* s, size_t k)
-    {
-        if (io.size() - n < k)
-            flush();
-        std::memcpy(io.data() + n, s, k);
-        n += k;
-    }
-
-    // One row of cells as raw bytes, then a line end.
-    void row(const char* cells, int32_t k)
-    {
-        put(cells, static_cast<size_t>(k));
-        put("\n", 1);
-    }
-
-    // "%d -> %d\n"
-    void turn(int32_t from, int32_t to)
-    {
-        number(from);
-        put(" -> ", 4);
-        number(to);
-        put("\n", 1);
-    }
-
-    void flush()
-    {
-        if (std::fwrite(io.data(), 1, n, stdout) != n || std::fflush(stdout) != 0)
-            throw OutputError(std::string("standard output: ") + std::strerror(errno));
-        n = 0;
-    }
-
-private:
-    void number(int32_t v)
-    {
-        std::array<char, 16> digits;
-        const char* e = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
-        put(digits.data(), static_cast<size_t>(e - digits.data()));
-    }
-
-    std::array<char, 1 << 16> io;
-    size_t n = 0;
-};
-
-Writer out;
-
-// A number refused by a message: in double quotes, cut short after
-// quotedBytes bytes.
-std::string quoted(const std::string& number)
-{
-    return '"' + number.substr(0, quotedBytes) + '"' + (number.size() > quotedBytes ? "..." : "");
-}
+kit::Writer out(1 << 16);
 
 // Standard input, read as it comes, in blocks of what is there. Counts lines
 // for messages. Before a read that would wait for input, the output written
@@ -154,31 +82,20 @@ public:
     std::optional<int32_t> number()
     {
         int c = peek();
-        for (; c != EOF && isSpace(c); c = advance()) {
+        for (; c != EOF && kit::isSpace(c); c = advance()) {
         }
-        const bool negative = c == '-';
-        std::string text; // for a message, up to one more byte than it quotes
+        kit::Token token;
         if (c == '+' || c == '-') {
-            text += static_cast<char>(c);
+            token.sign(c);
             c = advance();
         }
         if (c == EOF)
-            throw InputError(onLine(lastLine(), "input ended before the closing side 0"));
-        int64_t n = 0;
-        bool digits = false;
-        for (; c >= '0' && c <= '9'; c = advance()) {
-            n = std::min<int64_t>(n * 10 + (c - '0'), limit);
-            digits = true;
-            if (text.size() <= quotedBytes)
-                text += static_cast<char>(c);
-        }
-        if (!digits)
+            throw kit::InputError(kit::onLine(kit::lastLine(line, endsLine), "input ended before the closing side 0"));
+        for (; c >= '0' && c <= '9'; c = advance())
+            token.digit(c);
+        if (!token.hasDigits())
             return std::nullopt;
-        if (negative)
-            n = -n;
-        if (n < INT32_MIN || n > INT32_MAX)
-            throw InputError(onLine(line, "number out of the signed 32-bit range: " + quoted(text)));
-        return static_cast<int32_t>(n);
+        return token.value(line);
     }
 
     // "%[^\n]" into buf: the characters up to the next line end, at least
@@ -188,7 +105,7 @@ public:
     void row()
     {
         const auto tooLong = [&] {
-            return InputError(onLine(line, "a row of more than " + std::to_string(maxRow) + " characters"));
+            return kit::InputError(kit::onLine(line, "a row of more than " + std::to_string(maxRow) + " characters"));
         };
         const char first = buf[0]; // put back when the row is a lone CR
         size_t n = 0;
@@ -226,34 +143,18 @@ public:
 
     // A seekable input is left just past the last byte used, so that
     // whatever follows is there for the next reader.
-    void leave()
-    {
-        if (end > p)
-            lseek(0, -(end - p), SEEK_CUR); // fails harmlessly on a pipe or a terminal
-    }
+    void leave() { kit::giveBack(static_cast<size_t>(end - p)); }
 
     // The line of the character read next.
     int64_t lineNumber() const { return line; }
 
 private:
-    static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
-
-    static bool isSpace(int c)
-    {
-        return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-    }
-
     int peek()
     {
         if (p == end && !ended) {
-            pollfd f{0, POLLIN, 0};
-            if (poll(&f, 1, 0) == 0) // nothing there yet; an error is left to the read
+            if (!kit::inputThere())
                 out.flush();
-            ssize_t n = 0;
-            while ((n = read(0, io.data(), io.size())) < 0 && errno == EINTR) {
-            }
-            if (n < 0)
-                throw InputError(std::string("standard input: ") + std::strerror(errno));
+            const size_t n = kit::readInput(io.data(), io.size());
             ended = n == 0;
             p = io.data();
             end = p + n;
@@ -278,9 +179,6 @@ private:
         return peek();
     }
 
-    // At the end of input: the line that holds the last byte.
-    int64_t lastLine() const { return endsLine && line > 1 ? line - 1 : line; }
-
     std::array<char, 1 << 16> io;
     const char* p = io.data();
     const char* end = io.data();
@@ -288,32 +186,6 @@ private:
     int64_t line = 1;
     bool endsLine = false; // the last byte read so far is a line end
 };
-
-void report(const std::string& what)
-{
-    std::fprintf(stderr, "%s: %s\n", progname, what.c_str());
-}
-
-// The command line: nothing, or --help or --version alone. Returns the exit
-// status when the run ends with it.
-std::optional<int> commandLine(int argc, char** argv)
-{
-    if (argc < 2)
-        return std::nullopt;
-    const std::string_view arg = argv[1];
-    if (argc > 2 || (arg != "--help" && arg != "--version")) {
-        std::fprintf(stderr, "usage: %s < input\n", progname);
-        return 1;
-    }
-    if (arg == "--help")
-        std::printf("usage: %s < input\n%s", progname, help);
-    else
-        std::printf("%s (unique-kit) %s\n", progname, KIT_VERSION);
-    if (std::fflush(stdout) == 0)
-        return 0;
-    std::fprintf(stderr, "%s: standard output: %s\n", progname, std::strerror(errno));
-    return 1;
-}
 
 // An 8 by 8 block of cells as eight 64-bit words, word a holding row a of the
 // block with column k in byte k (on little-endian machines).
@@ -429,17 +301,19 @@ static_assert(turns(16, false) && turns(13, false) && turns(1, false) && turns(0
 void rotate(int32_t& cur)
 {
     const int32_t oth = (cur + 1) % 2;
-    out.turn(cur, oth);
+    out.number(cur); // "%d -> %d\n"
+    out.put(" -> ");
+    out.number(oth);
+    out.put("\n");
     quarterTurn(A[cur], A[oth], d);
     cur = oth;
 }
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<int> status = commandLine(argc, argv))
+    if (const std::optional<int> status = kit::commandLine(program, argc, argv))
         return *status;
     Reader in;
-    std::string failure;
     try {
         for (;;) {
             int32_t cur = 0;
@@ -447,9 +321,9 @@ int main(int argc, char** argv)
             // The side; a failed read keeps the previous one.
             if (const std::optional<int32_t> n = in.number()) {
                 if (*n > maxSide)
-                    throw InputError(onLine(in.lineNumber(), "a side of " + std::to_string(*n) +
-                                                             " is over the limit of " +
-                                                             std::to_string(maxSide)));
+                    throw kit::InputError(kit::onLine(in.lineNumber(), "a side of " + std::to_string(*n) +
+                                                                           " is over the limit of " +
+                                                                           std::to_string(maxSide)));
                 d = *n;
             }
             in.drop();
@@ -474,8 +348,10 @@ int main(int argc, char** argv)
             }
 
             for (int32_t k = 0; k < 4; ++k) {
-                for (int32_t i = 0; i < d; ++i)
-                    out.row(A[cur][i], d);
+                for (int32_t i = 0; i < d; ++i) {
+                    out.put(std::string_view(A[cur][i], static_cast<size_t>(d)));
+                    out.put("\n");
+                }
                 rotate(cur);
             }
 
@@ -485,18 +361,7 @@ int main(int argc, char** argv)
         in.leave();
         out.flush();
         return 0;
-    } catch (const InputError& e) {
-        failure = e.what();
-    } catch (const OutputError& e) {
-        report(e.what());
-        return 1;
+    } catch (...) {
+        return kit::stoppedByError(program, out);
     }
-    // Keep the output of the cases read so far, then say what stopped the run.
-    try {
-        out.flush();
-    } catch (const OutputError& e) {
-        report(e.what());
-    }
-    report(failure);
-    return 1;
 }

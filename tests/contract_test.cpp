@@ -1,9 +1,10 @@
 // What every program of the kit does as a filter, one row per program: it
 // ends at its closing header with its input still open, writes what it owes
 // before it waits for input, leaves the rest of a seekable input unread, ends
-// at a single end of input at a terminal, takes --help and --version and no
-// other argument, and says what stopped it when a stream fails it, when a
-// size is announced and never delivered, and when its input ends too soon.
+// at a single end of input at a terminal, takes --help and --version alone
+// and names any other argument it refuses, and says what stopped it when a
+// stream fails it, when a size is announced and never delivered, and when
+// its input ends too soon.
 #include "run.hpp"
 
 #include <gtest/gtest.h>
@@ -186,7 +187,7 @@ TEST(Contract, EndsAtASingleEndOfInputAtATerminal)
     }
 }
 
-TEST(Contract, TakesHelpAndVersionAndNoOtherArgument)
+TEST(Contract, TakesHelpAndVersionAloneAndNamesWhatItRefuses)
 {
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
@@ -200,13 +201,26 @@ TEST(Contract, TakesHelpAndVersionAndNoOtherArgument)
         EXPECT_EQ(version.out, p.name + " (unique-kit) " KIT_VERSION "\n");
         EXPECT_EQ(version.err, "");
         EXPECT_EQ(version.status, 0);
-        // Refused without reading the input, which would be answered.
-        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-                 {"input.txt"}, {"-"}, {""}, {"--verbose"}, {"--help", "--version"}, {"--version", "x"}}) {
+        // Refused without reading the input, which would be answered: the
+        // first argument refused is named, then comes the usage line.
+        const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+            {{"input.txt"}, "no operands are taken: \"input.txt\""},
+            {{"-"}, "no operands are taken: \"-\""},
+            {{""}, "no operands are taken: \"\""},
+            {{"-h"}, "unknown option \"-h\""},
+            {{"--verbose"}, "unknown option \"--verbose\""},
+            {{"--help=1"}, "unknown option \"--help=1\""},
+            {{"--", "x"}, "unknown option \"--\""},
+            {{"--help", "--version"}, "only one argument is taken: \"--version\""},
+            {{"--version", "x"}, "no operands are taken: \"x\""},
+            {{"--help", "-v"}, "unknown option \"-v\""},
+            {{"a\tb\x80"}, "no operands are taken: \"a\\x09b\\x80\""},
+        };
+        for (const auto& [args, named] : refused) {
             SCOPED_TRACE(args.front() + " and " + std::to_string(args.size() - 1) + " more");
             const Outcome r = run(p.path, p.input, {.args = args});
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, usage);
+            EXPECT_EQ(r.err, p.name + ": " + named + "\n" + usage);
             EXPECT_EQ(r.status, 1);
         }
     }

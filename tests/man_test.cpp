@@ -2,7 +2,8 @@
 //
 // DIAGNOSTICS: every message a page lists is named by an input of the table
 // below, every input's message is listed, and the program, run on the input,
-// writes that message as its one line on standard error. A page lists a
+// writes that message as its one line on standard error; for a refused
+// argument, the usage line follows it. A page lists a
 // message as the tag of one .TP entry: a .BI line whose arguments alternate
 // between literal text (bold) and a placeholder (italic) such as N for a line
 // of the input, or a .B line of literal text.
@@ -225,7 +226,9 @@ const std::vector<Trigger> solverTriggers = {
     {"line {N}: number out of the signed 32-bit range: {token}", "1 1\n2147483648\n1 1\n0 0\n"},
     {"line {N}: a case of {M} values is over the limit of 1073741824", "1073741825 1\n"},
     {"line {N}: not enough memory for the case that starts here", valuesOfZero(3000000), {.memoryBytes = 32 << 20}},
-    {"usage", "", {.args = {"input.txt"}}},
+    {"unknown option {token}", "", {.args = {"-h"}}},
+    {"no operands are taken: {token}", "", {.args = {"input.txt"}}},
+    {"only one argument is taken: {token}", "", {.args = {"--help", "--version"}}},
     {"standard input: {reason}", "", {.stdinPath = "/"}},
     {"standard output: {reason}", "1 1\n5\n1 1\n0 0\n", {.stdoutPath = "/dev/full"}},
 };
@@ -235,7 +238,9 @@ const std::vector<Trigger> generatorTriggers = {
     {"line {N}: not a decimal integer: {token}", "5 x\n"},
     {"line {N}: number out of the signed 32-bit range: {token}", "2147483648 1\n"},
     {"line {N}: {Q} queries need at least one value, not {V}", "0 3\n"},
-    {"usage", "", {.args = {"input.txt"}}},
+    {"unknown option {token}", "", {.args = {"-h"}}},
+    {"no operands are taken: {token}", "", {.args = {"input.txt"}}},
+    {"only one argument is taken: {token}", "", {.args = {"--help", "--version"}}},
     {"standard input: {reason}", "", {.stdinPath = "/"}},
     {"standard output: {reason}", "3 2\n", {.stdoutPath = "/dev/full"}},
 };
@@ -245,7 +250,9 @@ const std::vector<Trigger> grilleTriggers = {
     {"line {N}: a side of {D} is over the limit of 1000", "1001\n"},
     {"line {N}: number out of the signed 32-bit range: {token}", "2147483648\n"},
     {"line {N}: a row of more than 1000 characters", "1\n" + std::string(1001, '0') + "\nx\n0\n"},
-    {"usage", "", {.args = {"input.txt"}}},
+    {"unknown option {token}", "", {.args = {"-h"}}},
+    {"no operands are taken: {token}", "", {.args = {"input.txt"}}},
+    {"only one argument is taken: {token}", "", {.args = {"--help", "--version"}}},
     {"standard input: {reason}", "", {.stdinPath = "/"}},
     {"standard output: {reason}", "0\n", {.stdoutPath = "/dev/full"}},
 };
@@ -283,19 +290,29 @@ TEST_P(Page, ListsTheMessagesTheProgramWrites)
         if (t.options.memoryBytes)
             continue; // the sanitizers need more address space than the limit
 #endif
+        // A refused argument is named in one line, and the usage line
+        // follows it.
+        const bool refusesArgument = !t.options.args.empty();
         const Outcome r = run(program.path, t.input, t.options);
         EXPECT_EQ(r.status, 1);
         ASSERT_FALSE(r.err.empty());
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
-        const std::string line = r.err.substr(0, r.err.find('\n'));
+        EXPECT_EQ(r.err.back(), '\n');
+        const std::vector<std::string_view> said = lines(r.err);
+        ASSERT_EQ(said.size(), refusesArgument ? 2u : 1u) << r.err;
         if (l != listed.end()) {
-            EXPECT_TRUE(std::regex_match(line, l->pattern)) << "written: " << line;
+            EXPECT_TRUE(std::regex_match(said[0].begin(), said[0].end(), l->pattern)) << "written: " << said[0];
+        }
+        if (const auto usage = find("usage"); refusesArgument) {
+            ASSERT_TRUE(usage != listed.end()) << "the usage line is not listed";
+            EXPECT_TRUE(std::regex_match(said[1].begin(), said[1].end(), usage->pattern)) << "written: " << said[1];
         }
     }
 
     for (const Listed& l : listed)
         EXPECT_TRUE(std::any_of(program.triggers->begin(), program.triggers->end(),
-                                [&](const Trigger& t) { return t.message == l.text; }))
+                                [&](const Trigger& t) {
+                                    return t.message == l.text || (l.text == "usage" && !t.options.args.empty());
+                                }))
             << "listed, but no input of the table makes the program write it: " << l.text;
 }
 

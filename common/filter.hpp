@@ -1,0 +1,335 @@
+// What the kit's programs do alike as Unix filters: the command line, the
+// form of their messages, buffered standard output, standard input read as
+// it comes, and the byte-at-a-time reading of a decimal number.
+//
+// A message is one line on standard error, "<program>: <what>", where a fault
+// of the input is told "line N: <fault>" and a refused token is quoted. A run
+// that stops writes what it owes first, so that the output of complete work
+// stays, and then says why.
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+// A fault of the input, or a failed read: the run stops with its message.
+struct InputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A failed write to standard output.
+struct OutputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A program of the kit: its name, as its messages and usage line give it, and
+// what --help writes after the usage line.
+struct Program {
+    const char* name;
+    const char* help;
+};
+
+constexpr size_t quotedBytes = 32; // of a token quoted in a message
+
+inline std::string onLine(int64_t line, const std::string& what)
+{
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+// At the end of input, the line that holds its last byte: `line` is one more
+// than the line ends read, and `endsLine` tells whether the last byte is one.
+inline int64_t lastLine(int64_t line, bool endsLine)
+{
+    return endsLine && line > 1 ? line - 1 : line;
+}
+
+// A token refused by a message: in double quotes, with the bytes that are not
+// printable ASCII, the quote and the backslash escaped, and cut short after
+// quotedBytes bytes.
+inline std::string quoted(std::string_view token)
+{
+    std::string q = "\"";
+    for (const char c : token.substr(0, quotedBytes)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else if (u >= 0x20 && u < 0x7f) {
+            q += c;
+        } else {
+            q += "\\x";
+            q += "0123456789abcdef"[u >> 4];
+            q += "0123456789abcdef"[u & 0xf];
+        }
+    }
+    q += '"';
+    if (token.size() > quotedBytes)
+        q += "...";
+    return q;
+}
+
+inline void report(const Program& program, const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s\n", program.name, what.c_str());
+}
+
+// What is wrong with the arguments after the program's name, naming the
+// first one refused: only a lone --help or --version is taken.
+inline std::optional<std::string> refusal(int argc, char** argv)
+{
+    const auto isOption = [](std::string_view arg) { return arg == "--help" || arg == "--version"; };
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view arg = argv[k];
+        if (arg.size() > 1 && arg[0] == '-' && !isOption(arg))
+            return "unknown option " + quoted(arg);
+        if (!isOption(arg))
+            return "no operands are taken: " + quoted(arg);
+    }
+    if (argc > 2)
+        return "only one argument is taken: " + quoted(argv[2]);
+    return std::nullopt;
+}
+
+// The command line: nothing, or --help or --version alone. Anything else is
+// named and followed by the usage line, on standard error. Returns the exit
+// status when the run ends with it.
+inline std::optional<int> commandLine(const Program& program, int argc, char** argv)
+{
+    if (argc < 2)
+        return std::nullopt;
+    if (const std::optional<std::string> fault = refusal(argc, argv)) {
+        report(program, *fault);
+        std::fprintf(stderr, "usage: %s < input\n", program.name);
+        return 1;
+    }
+    if (std::string_view(argv[1]) == "--help")
+        std::printf("usage: %s < input\n%s", program.name, program.help);
+    else
+        std::printf("%s (unique-kit) %s\n", program.name, KIT_VERSION);
+    if (std::fflush(stdout) == 0)
+        return 0;
+    report(program, std::string("standard output: ") + std::strerror(errno));
+    return 1;
+}
+
+// Buffered standard output; a failed write throws OutputError.
+class Writer {
+public:
+    explicit Writer(size_t bytes) : io(std::make_unique<char[]>(bytes)), stop(io.get() + bytes) {}
+
+    void put(std::string_view s)
+    {
+        if (static_cast<size_t>(stop - p) < s.size()) {
+            flush();
+            if (static_cast<size_t>(stop - p) < s.size()) {
+                write(s.data(), s.size());
+                return;
+            }
+        }
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    }
+
+    // "v", in plain decimal.
+    void number(int32_t v)
+    {
+        room(longestNumber);
+        p = std::to_chars(p, stop, v).ptr;
+    }
+
+    // "v\n"
+    void line(int32_t v)
+    {
+        room(longestNumber + 1);
+        p = std::to_chars(p, stop, v).ptr;
+        *p++ = '\n';
+    }
+
+    // "a b\n"
+    void line(int32_t a, int32_t b)
+    {
+        room(2 * longestNumber + 2);
+        p = std::to_chars(p, stop, a).ptr;
+        *p++ = ' ';
+        p = std::to_chars(p, stop, b).ptr;
+        *p++ = '\n';
+    }
+
+    void flush()
+    {
+        write(io.get(), static_cast<size_t>(p - io.get()));
+        p = io.get();
+    }
+
+private:
+    static constexpr ptrdiff_t longestNumber = 11; // "-2147483648"
+
+    void room(ptrdiff_t bytes)
+    {
+        if (stop - p < bytes)
+            flush();
+    }
+
+    static void write(const char* s, size_t n)
+    {
+        if (std::fwrite(s, 1, n, stdout) != n || std::fflush(stdout) != 0)
+            throw OutputError(std::string("standard output: ") + std::strerror(errno));
+    }
+
+    std::unique_ptr<char[]> io;
+    char* const stop;
+    char* p = io.get();
+};
+
+// Ends a run that stopped for `what`: what is owed is written first, then
+// each failure is reported. Returns the exit status, 1.
+inline int stopped(const Program& program, Writer& out, const std::string& what)
+{
+    try {
+        out.flush();
+    } catch (const OutputError& e) {
+        report(program, e.what());
+    }
+    report(program, what);
+    return 1;
+}
+
+// Ends a run stopped by the exception being handled: a fault of the input as
+// stopped() does, a failed write with its report alone, as nothing more can
+// be written. Returns the exit status, 1.
+inline int stoppedByError(const Program& program, Writer& out)
+{
+    try {
+        throw;
+    } catch (const InputError& e) {
+        return stopped(program, out, e.what());
+    } catch (const OutputError& e) {
+        report(program, e.what());
+        return 1;
+    }
+}
+
+// Standard input as it comes. A program reads what is there in blocks; when
+// nothing is, it first writes what it owes for the input read so far, and
+// only then waits, so that another program can drive it through pipes.
+
+// Whether a read of standard input would return at once: bytes are there,
+// or its end, or an error, which the read reports.
+inline bool inputThere()
+{
+    pollfd f{0, POLLIN, 0};
+    return poll(&f, 1, 0) != 0;
+}
+
+// Up to `room` bytes of standard input into `to`, waiting for them when none
+// are there; how many, 0 at its end. A failed read throws InputError.
+inline size_t readInput(char* to, size_t room)
+{
+    ssize_t n = 0;
+    while ((n = read(0, to, room)) < 0 && errno == EINTR) {
+    }
+    if (n < 0)
+        throw InputError(std::string("standard input: ") + std::strerror(errno));
+    return static_cast<size_t>(n);
+}
+
+// Gives back the `unread` bytes read past the last one used, so that a
+// seekable input is left just past it for whoever reads it next.
+inline void giveBack(size_t unread)
+{
+    if (unread > 0)
+        lseek(0, -static_cast<off_t>(unread), SEEK_CUR); // fails harmlessly on a pipe or a terminal
+}
+
+// The white space that separates numbers: space, tab, line end, vertical
+// tab, form feed and carriage return.
+inline bool isSpace(int c)
+{
+    return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
+}
+
+// A number's token as it is read: its sign, its digits, its value, held just
+// past the signed 32-bit range once it leaves it, and its first bytes for a
+// message.
+class Token {
+public:
+    void sign(int c)
+    {
+        negative = c == '-';
+        keep(c);
+    }
+
+    void digit(int c)
+    {
+        n = std::min<int64_t>(n * 10 + (c - '0'), limit);
+        digits = true;
+        keep(c);
+    }
+
+    // A byte of the token, kept while the message may quote it.
+    void keep(int c)
+    {
+        if (text.size() <= quotedBytes)
+            text += static_cast<char>(c);
+    }
+
+    bool full() const { return text.size() > quotedBytes; }
+    bool hasDigits() const { return digits; }
+    const std::string& bytes() const { return text; }
+
+    // Its value; out of the signed 32-bit range, InputError on `line`.
+    int32_t value(int64_t line) const
+    {
+        const int64_t v = negative ? -n : n;
+        if (v < INT32_MIN || v > INT32_MAX)
+            throw InputError(onLine(line, "number out of the signed 32-bit range: " + quoted(text)));
+        return static_cast<int32_t>(v);
+    }
+
+private:
+    static constexpr int64_t limit = int64_t{1} << 32; // past either end of the range
+
+    std::string text;
+    int64_t n = 0;
+    bool negative = false;
+    bool digits = false;
+};
+
+// A whitespace-separated decimal number, read a byte at a time: `c` is its
+// first byte, past any white space, and next() gives each byte after it, EOF
+// at the end of input. The token runs to white space or the end of input and
+// must be an optional sign and digits, in the signed 32-bit range; otherwise
+// it is refused with InputError on the line that line() gives. `c` is left at
+// the byte that ends the number.
+template <class Next, class Line> int32_t decimal(int& c, Next&& next, Line&& line)
+{
+    Token token;
+    if (c == '+' || c == '-') {
+        token.sign(c);
+        c = next();
+    }
+    for (; c >= '0' && c <= '9'; c = next())
+        token.digit(c);
+    if (!token.hasDigits() || !(c == EOF || isSpace(c))) {
+        for (; c != EOF && !isSpace(c) && !token.full(); c = next())
+            token.keep(c);
+        throw InputError(onLine(line(), "not a decimal integer: " + quoted(token.bytes())));
+    }
+    return token.value(line());
+}
+
+} // namespace kit
