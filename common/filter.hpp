@@ -131,15 +131,11 @@ class Writer {
 public:
     explicit Writer(size_t bytes) : io(std::make_unique<char[]>(bytes)), stop(io.get() + bytes) {}
 
+    // s, no longer than the buffer.
     void put(std::string_view s)
     {
-        if (static_cast<size_t>(stop - p) < s.size()) {
+        if (static_cast<size_t>(stop - p) < s.size())
             flush();
-            if (static_cast<size_t>(stop - p) < s.size()) {
-                write(s.data(), s.size());
-                return;
-            }
-        }
         std::memcpy(p, s.data(), s.size());
         p += s.size();
     }
@@ -171,7 +167,9 @@ public:
 
     void flush()
     {
-        write(io.get(), static_cast<size_t>(p - io.get()));
+        const auto n = static_cast<size_t>(p - io.get());
+        if (std::fwrite(io.get(), 1, n, stdout) != n || std::fflush(stdout) != 0)
+            throw OutputError(std::string("standard output: ") + std::strerror(errno));
         p = io.get();
     }
 
@@ -182,12 +180,6 @@ private:
     {
         if (stop - p < bytes)
             flush();
-    }
-
-    static void write(const char* s, size_t n)
-    {
-        if (std::fwrite(s, 1, n, stdout) != n || std::fflush(stdout) != 0)
-            throw OutputError(std::string("standard output: ") + std::strerror(errno));
     }
 
     std::unique_ptr<char[]> io;
