@@ -112,6 +112,8 @@ int main(int argc, char** argv)
                                                               " values is over the limit of " +
                                                               std::to_string(maxValues)));
 
+            // The values, padded: M becomes the padded length. Then X, the
+            // maxima of X over ranges, the answers, and the empty line.
             const int32_t padded = paddedLength(M);
             const Array<int32_t> raw = readValues(in, M, padded);
             M = padded;
