@@ -53,9 +53,10 @@ public:
         shift = std::max(0, static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(M - 1))) - bucketBits);
         const int32_t most = std::clamp(M / 16, chunkLeast, chunkMost);
         reserve(std::min(Q, most));
-        const BeforeWait owed(in, [&] {
-            answerChunk(maxima, raw, out);
-            out.flush();
+        const Case c{maxima, raw, out};
+        const BeforeWait owed(in, [this, &c] {
+            answerChunk(c);
+            c.out.flush();
         });
         try {
             for (int32_t q = 0; q < Q; ++q) {
@@ -63,16 +64,23 @@ public:
                 const int32_t b = std::min(max(in.number(), 0) - 1, M - 1);
                 ranges[static_cast<size_t>(pending++)] = {a, b};
                 if (pending == most)
-                    answerChunk(maxima, raw, out);
+                    answerChunk(c);
             }
         } catch (const kit::InputError&) {
-            answerChunk(maxima, raw, out);
+            answerChunk(c);
             throw;
         }
-        answerChunk(maxima, raw, out);
+        answerChunk(c);
     }
 
 private:
+    // What the answers of a case come from, and where they go.
+    struct Case {
+        const Maxima& maxima;
+        std::span<const int32_t> raw;
+        kit::Writer& out;
+    };
+
     // Room for a chunk of n queries, and for the parts of a sorted case.
     void reserve(int32_t n)
     {
@@ -95,8 +103,10 @@ private:
     // near its end, raw[m - 1]; a's block is read only when the maximum found
     // is below that block's end. A chunk holds at most a 16th as many
     // queries as the case has slots.
-    void answerChunk(const Maxima& maxima, std::span<const int32_t> raw, kit::Writer& out)
+    void answerChunk(const Case& c)
     {
+        const Maxima& maxima = c.maxima;
+        const std::span<const int32_t> raw = c.raw;
         const int32_t n = std::exchange(pending, 0);
         const auto stored = static_cast<int32_t>(raw.size());
         if (sorted)
@@ -131,11 +141,11 @@ private:
         for (int32_t k = 0; k < n; ++k) {
             const auto [m, value] = answers[static_cast<size_t>(k)];
             if (withMarker && m == 0)
-                out.put(markerLine);
+                c.out.put(markerLine);
             if (m > 0)
-                out.line(value);
+                c.out.line(value);
             else
-                out.put("OK\n");
+                c.out.put("OK\n");
         }
     }
 
