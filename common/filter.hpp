@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -200,18 +201,18 @@ inline int stopped(const Program& program, Writer& out, const std::string& what)
     return 1;
 }
 
-// Ends a run stopped by the exception being handled: a fault of the input as
-// stopped() does, a failed write with its report alone, as nothing more can
-// be written. Returns the exit status, 1.
+// Ends a run stopped by the exception being handled: a failed write with its
+// report alone, as nothing more can be written; anything else, a fault of
+// the input first of all, as stopped() does. Returns the exit status, 1.
 inline int stoppedByError(const Program& program, Writer& out)
 {
     try {
         throw;
-    } catch (const InputError& e) {
-        return stopped(program, out, e.what());
     } catch (const OutputError& e) {
         report(program, e.what());
         return 1;
+    } catch (const std::exception& e) {
+        return stopped(program, out, e.what());
     }
 }
 

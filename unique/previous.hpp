@@ -188,8 +188,9 @@ inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashi
     Pages<int32_t> xs(blocks * block);
     const std::span<int32_t> X(xs.get(), stored);
     std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
-    const Zeros table(stored + stored / 3 + 1);
-    const std::span<int32_t> last(table.get(), stored + stored / 3 + 1);
+    const size_t entries = stored + stored / 3 + 1;
+    const Zeros table(entries);
+    const std::span<int32_t> last(table.get(), entries);
     bool built = linkByTable(raw, X, last, hashing.current());
     for (int32_t k = 1; k < tableTries && !built; ++k) {
         hashing.redraw();

@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <numeric>
-#include <string>
 #include <utility>
 
 // Input is read as it comes, in blocks of what is there. A read that would
