@@ -166,6 +166,17 @@ public:
         *p++ = '\n';
     }
 
+    // Room for `bytes` bytes, no more than the buffer holds, past what is
+    // owed; what is written there from the returned cursor is owed once
+    // done() is given its end.
+    char* room(size_t bytes)
+    {
+        if (static_cast<size_t>(stop - p) < bytes)
+            flush();
+        return p;
+    }
+    void done(char* end) { p = end; }
+
     void flush()
     {
         const auto n = static_cast<size_t>(p - io.get());
@@ -175,13 +186,7 @@ public:
     }
 
 private:
-    static constexpr ptrdiff_t longestNumber = 11; // "-2147483648"
-
-    void room(ptrdiff_t bytes)
-    {
-        if (stop - p < bytes)
-            flush();
-    }
+    static constexpr size_t longestNumber = 11; // "-2147483648"
 
     std::unique_ptr<char[]> io;
     char* const stop;

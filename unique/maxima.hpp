@@ -39,6 +39,14 @@ template <int32_t n> [[gnu::always_inline]] inline int32_t maxOf(const int32_t* 
     return m;
 }
 
+// Where a reversed range a..b with a > 0 parts, b below 0 counting as 0:
+// the start of the widest aligned block that holds a and not b.
+inline int32_t split(int32_t a, int32_t b)
+{
+    const auto h = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(a ^ max(b, 0)))) - 1;
+    return a >> h << h;
+}
+
 // maxOf over a block of X and over a superblock's block maxima, built for
 // any processor, and on x86-64 also for those with AVX2, whose wider lanes
 // halve the time.
@@ -166,12 +174,8 @@ public:
     {
         Plan q{Plan::reversed, a, b, a / block, max(b, 0) / block, 0, 0, 0, 0, 0};
         if (a > b) {
-            if (a > 0) {
-                // Where a and b part: the widest aligned block that holds a
-                // and not b starts at z.
-                const auto h = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(a ^ max(b, 0)))) - 1;
-                q.z = a >> h << h;
-            }
+            if (a > 0)
+                q.z = split(a, b);
             return q;
         }
         if (b >= stored) {

@@ -178,19 +178,17 @@ inline void linkBySort(std::span<const int32_t> raw, std::span<int32_t> X, std::
         X[static_cast<size_t>(s[k])] = k > 0 && valueAt(s[k - 1]) == valueAt(s[k]) ? s[k - 1] + 1 : 0;
 }
 
-// X over the stored slots of raw, and past them, up to a whole block, zeros
-// that no range reads. A table that gives up is built again with a fresh
-// hash; after tableTries tables the slots are sorted.
-inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashing)
+// Entries of the table for a case of `stored` slots: a load of 3/4.
+constexpr size_t tableEntries(size_t stored)
 {
-    const size_t stored = raw.size();
-    const size_t blocks = (stored + block - 1) / block;
-    Pages<int32_t> xs(blocks * block);
-    const std::span<int32_t> X(xs.get(), stored);
-    std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
-    const size_t entries = stored + stored / 3 + 1;
-    const Zeros table(entries);
-    const std::span<int32_t> last(table.get(), entries);
+    return stored + stored / 3 + 1;
+}
+
+// X over raw, from `last`, of tableEntries(raw.size()) zeros. A table that
+// gives up is built again with a fresh hash; after tableTries tables the
+// slots are sorted.
+inline void linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, Hashing& hashing)
+{
     bool built = linkByTable(raw, X, last, hashing.current());
     for (int32_t k = 1; k < tableTries && !built; ++k) {
         hashing.redraw();
@@ -199,5 +197,18 @@ inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashi
     }
     if (!built)
         linkBySort(raw, X, last);
+}
+
+// X over the stored slots of raw, and past them, up to a whole block, zeros
+// that no range reads.
+inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashing)
+{
+    const size_t stored = raw.size();
+    const size_t blocks = (stored + block - 1) / block;
+    Pages<int32_t> xs(blocks * block);
+    std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
+    const size_t entries = tableEntries(stored);
+    const Zeros table(entries);
+    linkSlots(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
     return xs;
 }

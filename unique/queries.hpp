@@ -8,6 +8,7 @@
 #pragma once
 
 #include "../common/filter.hpp"
+#include "answer.hpp"
 #include "maxima.hpp"
 #include "memory.hpp"
 #include "reader.hpp"
@@ -18,21 +19,15 @@
 #include <cstdint>
 #include <numeric>
 #include <span>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#ifndef UNIQUE_MARKER
-#define UNIQUE_MARKER 1
-#endif
 // Built with UNIQUE_SORT_FROM=1, every case takes its queries in the order of
 // their ends, so that the tests run that path on small cases too.
 #ifndef UNIQUE_SORT_FROM
 #define UNIQUE_SORT_FROM (1 << 22)
 #endif
 
-constexpr bool withMarker = UNIQUE_MARKER != 0;
-constexpr std::string_view markerLine = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n";
 constexpr int32_t lead = 16;            // queries between a plan, its maximum and its value
 constexpr int32_t chunkLeast = 1 << 10; // queries in a chunk, at least,
 constexpr int32_t chunkMost = 1 << 18;  // and at most
@@ -140,12 +135,7 @@ private:
         }
         for (int32_t k = 0; k < n; ++k) {
             const auto [m, value] = answers[static_cast<size_t>(k)];
-            if (withMarker && m == 0)
-                c.out.put(markerLine);
-            if (m > 0)
-                c.out.line(value);
-            else
-                c.out.put("OK\n");
+            writeAnswer(c.out, m > 0, m == 0, value);
         }
     }
 

@@ -23,7 +23,9 @@
 // - queries.hpp: its ranges read and answered, a range a..b holding a repeat
 //   exactly when the maximum m of X over it exceeds a, slot m - 1 being the
 //   repeat's earlier occurrence;
-// and then its empty line.
+// and then its empty line. A case that fits in the cache takes X and its
+// maxima from small.hpp instead, in memory kept from case to case; answer.hpp
+// writes the answers of both.
 
 #include "../common/filter.hpp"
 #include "maxima.hpp"
@@ -31,6 +33,7 @@
 #include "previous.hpp"
 #include "queries.hpp"
 #include "reader.hpp"
+#include "small.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -70,10 +73,11 @@ int32_t paddedLength(int32_t M)
 // has its maximum there. Room for up to 2^24 values is asked for at once
 // where the system grants it, so that they are seldom copied as they grow.
 // Only what the values fill is touched; a header may claim more values than
-// follow, so a refusal is no error yet.
-Array<int32_t> readValues(Reader& in, int32_t M, int32_t padded)
+// follow, so a refusal is no error yet. `raw` keeps its room from case to
+// case.
+void readValues(Reader& in, int32_t M, int32_t padded, Array<int32_t>& raw)
 {
-    Array<int32_t> raw;
+    raw.clear();
     try {
         raw.reserve(static_cast<size_t>(std::min(padded, reservedValues)));
     } catch (const std::bad_alloc&) {
@@ -82,7 +86,6 @@ Array<int32_t> readValues(Reader& in, int32_t M, int32_t padded)
         raw.push_back(in.number());
     if (raw.size() < static_cast<size_t>(padded))
         raw.push_back(-1);
-    return raw;
 }
 
 } // namespace
@@ -95,6 +98,8 @@ int main(int argc, char** argv)
     Hashing hashing;
     Reader in;
     kit::Writer out(1 << 18);
+    Array<int32_t> raw;
+    SmallCases small;
     QueryPass queries;
     in.beforeWait = [&out] { out.flush(); };
     int64_t header = 0;
@@ -114,11 +119,16 @@ int main(int argc, char** argv)
             // The values, padded: M becomes the padded length. Then X, the
             // maxima of X over ranges, the answers, and the empty line.
             const int32_t padded = paddedLength(M);
-            const Array<int32_t> raw = readValues(in, M, padded);
+            readValues(in, M, padded, raw);
             M = padded;
-            const Pages<int32_t> X = previousSlots(raw, hashing);
-            const Maxima maxima(X.get(), static_cast<int32_t>(raw.size()), run);
-            queries.answer(in, Q, M, maxima, raw, out);
+            if (raw.size() <= static_cast<size_t>(smallMost)) {
+                small.link(raw, hashing);
+                small.answer(in, Q, M, raw, out);
+            } else {
+                const Pages<int32_t> X = previousSlots(raw, hashing);
+                const Maxima maxima(X.get(), static_cast<int32_t>(raw.size()), run);
+                queries.answer(in, Q, M, maxima, raw, out);
+            }
             out.put("\n");
         }
         in.leave();

@@ -1,0 +1,55 @@
+// The text of an answer, written without a branch on what it says.
+#pragma once
+
+#include "../common/filter.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#ifndef UNIQUE_MARKER
+#define UNIQUE_MARKER 1
+#endif
+
+constexpr bool withMarker = UNIQUE_MARKER != 0;
+constexpr char markerText[32] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n"; // with one byte to spare
+constexpr std::string_view markerLine(markerText, sizeof markerText - 1);
+
+// The two-digit numbers 00 to 99.
+constexpr std::array<char, 200> pairs = [] {
+    std::array<char, 200> t{};
+    for (size_t k = 0; k < 100; ++k) {
+        t[2 * k] = static_cast<char>('0' + k / 10);
+        t[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return t;
+}();
+
+// "v\n" in plain decimal at `text`, which has room for 16 bytes; returns its
+// length.
+inline int32_t decimalLine(char* text, int32_t v)
+{
+    char* end = std::to_chars(text, text + 11, v).ptr;
+    *end = '\n';
+    return static_cast<int32_t>(end - text) + 1;
+}
+
+// The answer of a range: with the marker, its line where the range holds
+// only first occurrences (`fresh`); then "value" where it holds a repeat,
+// "OK" otherwise. Every text is made and copied whole, and the cursor
+// advances past those that hold, so that whether a range repeats, which is
+// as good as random, costs no mispredicted branch.
+inline void writeAnswer(kit::Writer& out, bool repeat, bool fresh, int32_t value)
+{
+    char texts[32] = "OK\n"; // "OK", then the value from byte 16
+    const int32_t length = decimalLine(texts + 16, value);
+    char* p = out.room(sizeof markerText + 16);
+    if constexpr (withMarker) {
+        std::memcpy(p, markerText, sizeof markerText);
+        p += static_cast<size_t>(fresh) * markerLine.size();
+    }
+    std::memcpy(p, texts + 16 * static_cast<size_t>(repeat), 16);
+    out.done(p + 3 + static_cast<int32_t>(repeat) * (length - 3));
+}
