@@ -3,7 +3,6 @@
 
 #include "../common/filter.hpp"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -16,16 +15,6 @@
 constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr char markerText[32] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n"; // with one byte to spare
 constexpr std::string_view markerLine(markerText, sizeof markerText - 1);
-
-// The two-digit numbers 00 to 99.
-constexpr std::array<char, 200> pairs = [] {
-    std::array<char, 200> t{};
-    for (size_t k = 0; k < 100; ++k) {
-        t[2 * k] = static_cast<char>('0' + k / 10);
-        t[2 * k + 1] = static_cast<char>('0' + k % 10);
-    }
-    return t;
-}();
 
 // "v\n" in plain decimal at `text`, which has room for 16 bytes; returns its
 // length.

@@ -15,10 +15,6 @@
 #include <cstdint>
 #include <utility>
 
-#ifndef UNIQUE_BASE_ISA
-#define UNIQUE_BASE_ISA 0
-#endif
-
 constexpr int32_t span = 64; // blocks in a superblock
 
 inline int32_t max(int32_t a, int32_t b)

@@ -10,6 +10,12 @@
 #include <new>
 #include <vector>
 
+// Built with UNIQUE_BASE_ISA=1, the solver's kernels are those for any
+// processor only, so that the tests run them too.
+#ifndef UNIQUE_BASE_ISA
+#define UNIQUE_BASE_ISA 0
+#endif
+
 // Arrays of 2 MiB or more start on a 2 MiB boundary and ask for huge pages,
 // so that the scattered reads of the queries seldom miss the TLB; where the
 // system has none, or refuses, they keep ordinary pages. Smaller arrays

@@ -10,6 +10,10 @@
 
 #include "memory.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -22,9 +26,10 @@
 #include <utility>
 
 constexpr int32_t block = 16; // X is read a block, one cache line, at a time
-constexpr int32_t tableAhead = 16; // slots whose table entries are fetched ahead
+constexpr int32_t group = 16;      // entries of the table compared at once
+constexpr int32_t tableAhead = 32; // slots whose home groups are fetched ahead
 constexpr int32_t tableTries = 3;  // tables built, each with a fresh seed, before X is sorted instead
-constexpr int64_t probesPerSlot = 8;     // a table's probes past the home entries, per slot, at most,
+constexpr int64_t probesPerSlot = 8;     // a table's probes past a first match or home group, per slot, at most,
 constexpr int64_t probesSlack = 1 << 12; // and this many more
 
 // The hash of the table: simple tabulation. Each byte of a value picks a
@@ -96,58 +101,136 @@ private:
     Tabulation hash{seeds()};
 };
 
-// X from the open-addressed table `last`, probed linearly, which holds one
-// plus the latest slot of each value seen so far, 0 in an unused entry, and
-// holds only zeros when the build starts. One plus a slot needs the low
+// A group of 16 entries of the table, one cache line, compared at once: a
+// bit for each entry whose bits under `tags` equal t, and one for each
+// unused entry (0), which is never a match. Built with SSE2 where the
+// processor has it, as every x86-64 does; built with UNIQUE_BASE_ISA=1, or
+// for any other processor, an entry at a time.
+struct Group {
+    uint32_t match, empty;
+};
+
+inline Group groupBase(const int32_t* g, int32_t t, int32_t tags)
+{
+    uint32_t match = 0, empty = 0;
+    for (int32_t k = 0; k < group; ++k) {
+        match |= static_cast<uint32_t>((g[k] & tags) == t) << k;
+        empty |= static_cast<uint32_t>(g[k] == 0) << k;
+    }
+    return {match & ~empty, empty};
+}
+
+#if defined(__SSE2__) && !UNIQUE_BASE_ISA
+// Lanes of 32 bits packed to 8, whose top bits movemask gathers.
+inline uint32_t bitsOf(const __m128i* x)
+{
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(x[0], x[1]), _mm_packs_epi32(x[2], x[3]))));
+}
+
+inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
+{
+    const __m128i want = _mm_set1_epi32(t), under = _mm_set1_epi32(tags), zero = _mm_setzero_si128();
+    __m128i match[4], empty[4];
+    for (size_t k = 0; k < 4; ++k) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 4 * k));
+        match[k] = _mm_cmpeq_epi32(_mm_and_si128(e, under), want);
+        empty[k] = _mm_cmpeq_epi32(e, zero);
+    }
+    const uint32_t unused = bitsOf(empty);
+    return {bitsOf(match) & ~unused, unused};
+}
+#else
+inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
+{
+    return groupBase(g, t, tags);
+}
+#endif
+
+// X from the open-addressed table `last`, of groups of 16 entries probed a
+// group at a time from the value's home group, which holds one plus the
+// latest slot of each value seen so far, 0 in an unused entry, and holds only
+// zeros when the build starts. A value's entry is the first unused one of the
+// first group that has one, and stays there. One plus a slot needs the low
 // `idxBits` bits of an entry; the bits above them, short of the sign, hold a
-// tag from the value's hash, so that most entries of other values are passed
-// over without reading their slot's value. The build gives up, returning
-// false, once its probes past the home entries exceed a budget that random
-// values almost never reach, so that values crafted against a table cost
-// little before the next.
-inline bool linkByTable(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
-                        const Tabulation& hash)
+// tag from the value's hash, so that entries of other values are passed over
+// without reading their slot's value.
+//
+// Nearly every slot finds its value's entry as the first whose tag matches
+// in the home group, or finds no match and an unused entry there: both are
+// taken without a branch that depends on which, since whether a value came
+// before is as good as random. Anything else, a tag that matches another
+// value or a full group, is probed in full, and the build gives up, returning
+// false, once such probes exceed a budget that random values almost never
+// reach, so that values crafted against a table cost little before the next.
+// With `ahead`, for a table larger than the cache, each slot's home group is
+// fetched `tableAhead` slots ahead. (Fetching also the slot that its first
+// match names took more work than it saved.)
+template <bool ahead>
+bool linkByTable(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, const Tabulation& hash)
 {
     const auto stored = static_cast<int32_t>(raw.size());
-    const size_t entries = last.size();
+    const uint64_t groups = last.size() / group;
     const auto idxBits = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(stored)));
     const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
     const uint32_t tagMask = (uint32_t{1} << (31 - idxBits)) - 1;
-    const auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * entries >> 32); };
-    const auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
-    const auto valueAt = [&](int32_t i) -> const int32_t& { return raw[static_cast<size_t>(i)]; };
+    const auto valueAt = [&](int32_t e) -> const int32_t& { return raw[static_cast<size_t>(std::max((e & idxMask) - 1, 0))]; };
     int64_t budget = probesPerSlot * stored + probesSlack;
-    // Each slot's hash is worked out once, when the slot is `hashAhead`
-    // ahead, and kept in `hashes` until its turn.
-    constexpr int32_t hashAhead = 2 * tableAhead;
-    std::array<uint32_t, hashAhead> hashes;
-    for (int32_t i = 0; i < std::min(stored, hashAhead); ++i)
-        hashes[static_cast<size_t>(i)] = hash(valueAt(i));
+    // Each slot's home group and tag are worked out, and the group fetched,
+    // when the slot is `tableAhead` ahead, and kept in `probes` until its
+    // turn.
+    struct Probe {
+        int32_t* g;
+        int32_t t;
+    };
+    const auto probeOf = [&](int32_t i) {
+        const uint32_t h = hash(raw[static_cast<size_t>(i)]);
+        return Probe{last.data() + (h * groups >> 32) * group, static_cast<int32_t>((h & tagMask) << idxBits)};
+    };
+    constexpr int32_t ring = ahead ? tableAhead : 1;
+    std::array<Probe, ring> probes;
+    for (int32_t i = 0; i < std::min(stored, ring); ++i)
+        probes[static_cast<size_t>(i)] = probeOf(i);
     for (int32_t i = 0; i < stored; ++i) {
-        // Fetch ahead the table entry of a later slot and, once that is at
-        // hand, the slot it names, to compare values.
-        uint32_t& slotHash = hashes[static_cast<size_t>(i % hashAhead)];
-        const uint32_t hv = slotHash;
-        if (i + hashAhead < stored) {
-            slotHash = hash(valueAt(i + hashAhead));
-            fetch(&last[home(slotHash)]);
+        Probe& slotProbe = probes[static_cast<size_t>(i % ring)];
+        const auto [home, t] = slotProbe;
+        if (i + ring < stored) {
+            slotProbe = probeOf(i + ring);
+            if constexpr (ahead)
+                fetch(slotProbe.g);
         }
-        if (i + tableAhead < stored) {
-            const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % hashAhead)];
-            if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
-                fetch(&valueAt((e & idxMask) - 1));
+        const int32_t v = raw[static_cast<size_t>(i)];
+        int32_t* g = home;
+        const Group s = groupOf(g, t, ~idxMask);
+        const auto first = static_cast<size_t>(std::countr_zero(s.match | 1u << (group - 1)));
+        const int32_t e = g[first];
+        const bool found = s.match != 0 && valueAt(e) == v;
+        if (found || (s.match == 0 && s.empty != 0)) [[likely]] {
+            X[static_cast<size_t>(i)] = found ? e & idxMask : 0;
+            g[found ? first : static_cast<size_t>(std::countr_zero(s.empty))] = t | (i + 1);
+            continue;
         }
-        const int32_t v = valueAt(i);
-        const int32_t t = tag(hv);
-        size_t h = home(hv);
-        int32_t e = 0;
-        while ((e = last[h]) != 0 && ((e & ~idxMask) != t || valueAt((e & idxMask) - 1) != v)) {
+        // Probed in full: every match of every group from home, up to the
+        // value's entry or the first unused one.
+        for (Group at = s;; at = groupOf(g, t, ~idxMask)) {
+            int32_t* entry = nullptr;
+            for (uint32_t m = at.match; m != 0 && entry == nullptr; m &= m - 1) {
+                if (valueAt(g[std::countr_zero(m)]) == v)
+                    entry = &g[std::countr_zero(m)];
+                else if (--budget < 0)
+                    return false;
+            }
+            if (entry == nullptr && at.empty != 0)
+                entry = &g[std::countr_zero(at.empty)];
+            if (entry != nullptr) {
+                X[static_cast<size_t>(i)] = *entry & idxMask;
+                *entry = t | (i + 1);
+                break;
+            }
             if (--budget < 0)
                 return false;
-            h = h + 1 == entries ? 0 : h + 1;
+            g = g + group == last.data() + last.size() ? last.data() : g + group;
         }
-        X[static_cast<size_t>(i)] = e & idxMask;
-        last[h] = t | (i + 1);
     }
     return true;
 }
@@ -178,22 +261,24 @@ inline void linkBySort(std::span<const int32_t> raw, std::span<int32_t> X, std::
         X[static_cast<size_t>(s[k])] = k > 0 && valueAt(s[k - 1]) == valueAt(s[k]) ? s[k - 1] + 1 : 0;
 }
 
-// Entries of the table for a case of `stored` slots: a load of 3/4.
+// Entries of the table for a case of `stored` slots: whole groups, at a load
+// of at most 3/4.
 constexpr size_t tableEntries(size_t stored)
 {
-    return stored + stored / 3 + 1;
+    return (stored + stored / 3 + group) / group * group;
 }
 
 // X over raw, from `last`, of tableEntries(raw.size()) zeros. A table that
 // gives up is built again with a fresh hash; after tableTries tables the
-// slots are sorted.
-inline void linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, Hashing& hashing)
+// slots are sorted. With `ahead`, as linkByTable takes it.
+template <bool ahead>
+void linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, Hashing& hashing)
 {
-    bool built = linkByTable(raw, X, last, hashing.current());
+    bool built = linkByTable<ahead>(raw, X, last, hashing.current());
     for (int32_t k = 1; k < tableTries && !built; ++k) {
         hashing.redraw();
         std::fill(last.begin(), last.end(), 0);
-        built = linkByTable(raw, X, last, hashing.current());
+        built = linkByTable<ahead>(raw, X, last, hashing.current());
     }
     if (!built)
         linkBySort(raw, X, last);
@@ -209,6 +294,6 @@ inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashi
     std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
     const size_t entries = tableEntries(stored);
     const Zeros table(entries);
-    linkSlots(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
+    linkSlots<true>(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
     return xs;
 }
