@@ -29,7 +29,7 @@ constexpr int32_t block = 16; // X is read a block, one cache line, at a time
 constexpr int32_t group = 16;      // entries of the table compared at once
 constexpr int32_t tableAhead = 32; // slots whose home groups are fetched ahead
 constexpr int32_t tableTries = 3;  // tables built, each with a fresh seed, before X is sorted instead
-constexpr int64_t probesPerSlot = 8;     // a table's probes past a first match or home group, per slot, at most,
+constexpr int64_t probesPerSlot = 4;     // a table's entries probed past a first match or home group, per slot, at most,
 constexpr int64_t probesSlack = 1 << 12; // and this many more
 
 // The hash of the table: simple tabulation. Each byte of a value picks a
@@ -227,7 +227,8 @@ bool linkByTable(std::span<const int32_t> raw, std::span<int32_t> X, std::span<i
                 *entry = t | (i + 1);
                 break;
             }
-            if (--budget < 0)
+            budget -= group; // a full group passed costs as much as its entries
+            if (budget < 0)
                 return false;
             g = g + group == last.data() + last.size() ? last.data() : g + group;
         }
