@@ -27,7 +27,8 @@
 
 constexpr int32_t block = 16; // X is read a block, one cache line, at a time
 constexpr int32_t group = 16;      // entries of the table compared at once
-constexpr int32_t tableAhead = 32; // slots whose home groups are fetched ahead
+constexpr int32_t tableAhead = 32; // slots whose home groups are fetched ahead,
+constexpr int32_t fetchAhead = 16; // and whose first matches' slots are
 constexpr int32_t tableTries = 3;  // tables built, each with a fresh seed, before X is sorted instead
 constexpr int64_t probesPerSlot = 4;     // a table's entries probed past a first match or home group, per slot, at most,
 constexpr int64_t probesSlack = 1 << 12; // and this many more
@@ -120,12 +121,33 @@ inline Group groupBase(const int32_t* g, int32_t t, int32_t tags)
     return {match & ~empty, empty};
 }
 
+// Group::match, but for an unused entry where t is 0: enough to know which
+// slot to fetch ahead.
+inline uint32_t matchesBase(const int32_t* g, int32_t t, int32_t tags)
+{
+    uint32_t match = 0;
+    for (int32_t k = 0; k < group; ++k)
+        match |= static_cast<uint32_t>((g[k] & tags) == t) << k;
+    return match;
+}
+
 #if defined(__SSE2__) && !UNIQUE_BASE_ISA
 // Lanes of 32 bits packed to 8, whose top bits movemask gathers.
 inline uint32_t bitsOf(const __m128i* x)
 {
     return static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(x[0], x[1]), _mm_packs_epi32(x[2], x[3]))));
+}
+
+inline uint32_t matchesOf(const int32_t* g, int32_t t, int32_t tags)
+{
+    const __m128i want = _mm_set1_epi32(t), under = _mm_set1_epi32(tags);
+    __m128i match[4];
+    for (size_t k = 0; k < 4; ++k) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 4 * k));
+        match[k] = _mm_cmpeq_epi32(_mm_and_si128(e, under), want);
+    }
+    return bitsOf(match);
 }
 
 inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
@@ -141,6 +163,10 @@ inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
     return {bitsOf(match) & ~unused, unused};
 }
 #else
+inline uint32_t matchesOf(const int32_t* g, int32_t t, int32_t tags)
+{
+    return matchesBase(g, t, tags);
+}
 inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
 {
     return groupBase(g, t, tags);
@@ -164,8 +190,8 @@ inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
 // false, once such probes exceed a budget that random values almost never
 // reach, so that values crafted against a table cost little before the next.
 // With `ahead`, for a table larger than the cache, each slot's home group is
-// fetched `tableAhead` slots ahead. (Fetching also the slot that its first
-// match names took more work than it saved.)
+// fetched `tableAhead` slots ahead, and the slot that its first match names
+// `fetchAhead` slots ahead.
 template <bool ahead>
 bool linkByTable(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, const Tabulation& hash)
 {
@@ -198,6 +224,15 @@ bool linkByTable(std::span<const int32_t> raw, std::span<int32_t> X, std::span<i
             slotProbe = probeOf(i + ring);
             if constexpr (ahead)
                 fetch(slotProbe.g);
+        }
+        if constexpr (ahead) {
+            // The group of a later slot is at hand: fetch the slot its first
+            // match names, to compare values.
+            if (i + fetchAhead < stored) {
+                const Probe& later = probes[static_cast<size_t>((i + fetchAhead) % ring)];
+                const uint32_t match = matchesOf(later.g, later.t, ~idxMask);
+                fetch(&valueAt(later.g[std::countr_zero(match | 1u << (group - 1))]));
+            }
         }
         const int32_t v = raw[static_cast<size_t>(i)];
         int32_t* g = home;
