@@ -192,6 +192,7 @@ TEST(Unique, OneRepeatAtEveryDistance)
     input += "0 0\n";
     expectAnswers(input, expected);
     EXPECT_TRUE(run(UNIQUE_PLAIN, input).out == expected);
+    EXPECT_TRUE(run(UNIQUE_BASE, input).out == expected);
 }
 
 // Values crafted against the table of unique-seeded, whose hash takes one
@@ -336,6 +337,8 @@ void compareWithBruteForce(uint32_t seed, int rounds, int maxCases, int maxCount
         ASSERT_EQ(quiet.status, 0);
         const Outcome plain = run(UNIQUE_PLAIN, input);
         ASSERT_EQ(plain.out, loud.out) << input;
+        const Outcome base = run(UNIQUE_BASE, input);
+        ASSERT_EQ(base.out, loud.out) << input;
     }
 }
 

@@ -27,10 +27,9 @@
 
 constexpr int32_t block = 16; // X is read a block, one cache line, at a time
 constexpr int32_t group = 16;      // entries of the table compared at once
-constexpr int32_t tableAhead = 32; // slots whose home groups are fetched ahead,
-constexpr int32_t fetchAhead = 16; // and whose first matches' slots are
+constexpr int32_t tableAhead = 16; // slots whose table entries are fetched ahead
 constexpr int32_t tableTries = 3;  // tables built, each with a fresh seed, before X is sorted instead
-constexpr int64_t probesPerSlot = 4;     // a table's entries probed past a first match or home group, per slot, at most,
+constexpr int64_t probesPerSlot = 8;     // a table's probes past the home entries, per slot, at most,
 constexpr int64_t probesSlack = 1 << 12; // and this many more
 
 // The hash of the table: simple tabulation. Each byte of a value picks a
@@ -121,33 +120,12 @@ inline Group groupBase(const int32_t* g, int32_t t, int32_t tags)
     return {match & ~empty, empty};
 }
 
-// Group::match, but for an unused entry where t is 0: enough to know which
-// slot to fetch ahead.
-inline uint32_t matchesBase(const int32_t* g, int32_t t, int32_t tags)
-{
-    uint32_t match = 0;
-    for (int32_t k = 0; k < group; ++k)
-        match |= static_cast<uint32_t>((g[k] & tags) == t) << k;
-    return match;
-}
-
 #if defined(__SSE2__) && !UNIQUE_BASE_ISA
 // Lanes of 32 bits packed to 8, whose top bits movemask gathers.
 inline uint32_t bitsOf(const __m128i* x)
 {
     return static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(x[0], x[1]), _mm_packs_epi32(x[2], x[3]))));
-}
-
-inline uint32_t matchesOf(const int32_t* g, int32_t t, int32_t tags)
-{
-    const __m128i want = _mm_set1_epi32(t), under = _mm_set1_epi32(tags);
-    __m128i match[4];
-    for (size_t k = 0; k < 4; ++k) {
-        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 4 * k));
-        match[k] = _mm_cmpeq_epi32(_mm_and_si128(e, under), want);
-    }
-    return bitsOf(match);
 }
 
 inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
@@ -163,79 +141,97 @@ inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
     return {bitsOf(match) & ~unused, unused};
 }
 #else
-inline uint32_t matchesOf(const int32_t* g, int32_t t, int32_t tags)
-{
-    return matchesBase(g, t, tags);
-}
 inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
 {
     return groupBase(g, t, tags);
 }
 #endif
 
-// X from the open-addressed table `last`, of groups of 16 entries probed a
-// group at a time from the value's home group, which holds one plus the
-// latest slot of each value seen so far, 0 in an unused entry, and holds only
-// zeros when the build starts. A value's entry is the first unused one of the
-// first group that has one, and stays there. One plus a slot needs the low
+// X from the open-addressed table `last`, probed linearly, for a table larger
+// than the cache: it holds one plus the latest slot of each value seen so
+// far, 0 in an unused entry, and holds only zeros when the build starts. One plus a slot needs the low
 // `idxBits` bits of an entry; the bits above them, short of the sign, hold a
-// tag from the value's hash, so that entries of other values are passed over
-// without reading their slot's value.
+// tag from the value's hash, so that most entries of other values are passed
+// over without reading their slot's value. The build gives up, returning
+// false, once its probes past the home entries exceed a budget that random
+// values almost never reach, so that values crafted against a table cost
+// little before the next.
+inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
+                          const Tabulation& hash)
+{
+    const auto stored = static_cast<int32_t>(raw.size());
+    const size_t entries = last.size();
+    const auto idxBits = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(stored)));
+    const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
+    const uint32_t tagMask = (uint32_t{1} << (31 - idxBits)) - 1;
+    const auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * entries >> 32); };
+    const auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
+    const auto valueAt = [&](int32_t i) -> const int32_t& { return raw[static_cast<size_t>(i)]; };
+    int64_t budget = probesPerSlot * stored + probesSlack;
+    // Each slot's hash is worked out once, when the slot is `hashAhead`
+    // ahead, and kept in `hashes` until its turn.
+    constexpr int32_t hashAhead = 2 * tableAhead;
+    std::array<uint32_t, hashAhead> hashes;
+    for (int32_t i = 0; i < std::min(stored, hashAhead); ++i)
+        hashes[static_cast<size_t>(i)] = hash(valueAt(i));
+    for (int32_t i = 0; i < stored; ++i) {
+        // Fetch ahead the table entry of a later slot and, once that is at
+        // hand, the slot it names, to compare values.
+        uint32_t& slotHash = hashes[static_cast<size_t>(i % hashAhead)];
+        const uint32_t hv = slotHash;
+        if (i + hashAhead < stored) {
+            slotHash = hash(valueAt(i + hashAhead));
+            fetch(&last[home(slotHash)]);
+        }
+        if (i + tableAhead < stored) {
+            const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % hashAhead)];
+            if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
+                fetch(&valueAt((e & idxMask) - 1));
+        }
+        const int32_t v = valueAt(i);
+        const int32_t t = tag(hv);
+        size_t h = home(hv);
+        int32_t e = 0;
+        while ((e = last[h]) != 0 && ((e & ~idxMask) != t || valueAt((e & idxMask) - 1) != v)) {
+            if (--budget < 0)
+                return false;
+            h = h + 1 == entries ? 0 : h + 1;
+        }
+        X[static_cast<size_t>(i)] = e & idxMask;
+        last[h] = t | (i + 1);
+    }
+    return true;
+}
+
+
+// X from the open-addressed table `last`, of groups of 16 entries probed a
+// group at a time from the value's home group, for a table that fits in the
+// cache, where mispredicted branches, not misses, take the time. It holds,
+// as linkByProbing's does, one plus the latest slot of each value seen so far
+// under a tag, 0 in an unused entry. A value's entry is the first unused one
+// of the first group that has one, and stays there.
 //
 // Nearly every slot finds its value's entry as the first whose tag matches
 // in the home group, or finds no match and an unused entry there: both are
 // taken without a branch that depends on which, since whether a value came
 // before is as good as random. Anything else, a tag that matches another
-// value or a full group, is probed in full, and the build gives up, returning
-// false, once such probes exceed a budget that random values almost never
-// reach, so that values crafted against a table cost little before the next.
-// With `ahead`, for a table larger than the cache, each slot's home group is
-// fetched `tableAhead` slots ahead, and the slot that its first match names
-// `fetchAhead` slots ahead.
-template <bool ahead>
-bool linkByTable(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, const Tabulation& hash)
+// value or a full group, is probed in full, each entry compared and each
+// full group passed costing the budget as linkByProbing's probes do.
+inline bool linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
+                         const Tabulation& hash)
 {
     const auto stored = static_cast<int32_t>(raw.size());
     const uint64_t groups = last.size() / group;
     const auto idxBits = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(stored)));
     const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
     const uint32_t tagMask = (uint32_t{1} << (31 - idxBits)) - 1;
-    const auto valueAt = [&](int32_t e) -> const int32_t& { return raw[static_cast<size_t>(std::max((e & idxMask) - 1, 0))]; };
+    const auto valueAt = [&](int32_t e) { return raw[static_cast<size_t>(std::max((e & idxMask) - 1, 0))]; };
     int64_t budget = probesPerSlot * stored + probesSlack;
-    // Each slot's home group and tag are worked out, and the group fetched,
-    // when the slot is `tableAhead` ahead, and kept in `probes` until its
-    // turn.
-    struct Probe {
-        int32_t* g;
-        int32_t t;
-    };
-    const auto probeOf = [&](int32_t i) {
-        const uint32_t h = hash(raw[static_cast<size_t>(i)]);
-        return Probe{last.data() + (h * groups >> 32) * group, static_cast<int32_t>((h & tagMask) << idxBits)};
-    };
-    constexpr int32_t ring = ahead ? tableAhead : 1;
-    std::array<Probe, ring> probes;
-    for (int32_t i = 0; i < std::min(stored, ring); ++i)
-        probes[static_cast<size_t>(i)] = probeOf(i);
     for (int32_t i = 0; i < stored; ++i) {
-        Probe& slotProbe = probes[static_cast<size_t>(i % ring)];
-        const auto [home, t] = slotProbe;
-        if (i + ring < stored) {
-            slotProbe = probeOf(i + ring);
-            if constexpr (ahead)
-                fetch(slotProbe.g);
-        }
-        if constexpr (ahead) {
-            // The group of a later slot is at hand: fetch the slot its first
-            // match names, to compare values.
-            if (i + fetchAhead < stored) {
-                const Probe& later = probes[static_cast<size_t>((i + fetchAhead) % ring)];
-                const uint32_t match = matchesOf(later.g, later.t, ~idxMask);
-                fetch(&valueAt(later.g[std::countr_zero(match | 1u << (group - 1))]));
-            }
-        }
         const int32_t v = raw[static_cast<size_t>(i)];
-        int32_t* g = home;
+        const uint32_t h = hash(v);
+        const auto t = static_cast<int32_t>((h & tagMask) << idxBits);
+        int32_t* g = last.data() + (h * groups >> 32) * group;
         const Group s = groupOf(g, t, ~idxMask);
         const auto first = static_cast<size_t>(std::countr_zero(s.match | 1u << (group - 1)));
         const int32_t e = g[first];
@@ -262,7 +258,7 @@ bool linkByTable(std::span<const int32_t> raw, std::span<int32_t> X, std::span<i
                 *entry = t | (i + 1);
                 break;
             }
-            budget -= group; // a full group passed costs as much as its entries
+            budget -= group;
             if (budget < 0)
                 return false;
             g = g + group == last.data() + last.size() ? last.data() : g + group;
@@ -306,15 +302,17 @@ constexpr size_t tableEntries(size_t stored)
 
 // X over raw, from `last`, of tableEntries(raw.size()) zeros. A table that
 // gives up is built again with a fresh hash; after tableTries tables the
-// slots are sorted. With `ahead`, as linkByTable takes it.
-template <bool ahead>
+// slots are sorted. The table is probed by groups where it fits in the cache
+// (`inCache`), linearly otherwise.
+template <bool inCache>
 void linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, Hashing& hashing)
 {
-    bool built = linkByTable<ahead>(raw, X, last, hashing.current());
+    const auto link = inCache ? linkByGroups : linkByProbing;
+    bool built = link(raw, X, last, hashing.current());
     for (int32_t k = 1; k < tableTries && !built; ++k) {
         hashing.redraw();
         std::fill(last.begin(), last.end(), 0);
-        built = linkByTable<ahead>(raw, X, last, hashing.current());
+        built = link(raw, X, last, hashing.current());
     }
     if (!built)
         linkBySort(raw, X, last);
@@ -330,6 +328,6 @@ inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashi
     std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
     const size_t entries = tableEntries(stored);
     const Zeros table(entries);
-    linkSlots<true>(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
+    linkSlots<false>(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
     return xs;
 }

@@ -40,7 +40,7 @@ public:
         stride = (stored + block - 1) & -block;
         const size_t entries = tableEntries(raw.size());
         std::fill_n(last.begin(), entries, 0);
-        linkSlots<false>(raw, std::span(row(0), raw.size()), std::span(last.data(), entries), hashing);
+        linkSlots<true>(raw, std::span(row(0), raw.size()), std::span(last.data(), entries), hashing);
         const auto rows = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(stored)));
         for (int32_t w = 1; w < rows; ++w) {
             const int32_t* __restrict from = row(w - 1);
