@@ -133,9 +133,17 @@ private:
                 answers[static_cast<size_t>(k)] = {m, m > 0 ? (m <= stored ? raw[static_cast<size_t>(m - 1)] : -1) : 0};
             }
         }
+        // Written with a branch on what each answer says: for large cases
+        // that measured faster than writeAnswer's copies, which pay where
+        // small cases mix their answers.
         for (int32_t k = 0; k < n; ++k) {
             const auto [m, value] = answers[static_cast<size_t>(k)];
-            writeAnswer(c.out, m > 0, m == 0, value);
+            if (withMarker && m == 0)
+                c.out.put(markerLine);
+            if (m > 0)
+                c.out.line(value);
+            else
+                c.out.put("OK\n");
         }
     }
 
