@@ -1,4 +1,5 @@
-// The text of an answer, written without a branch on what it says.
+// The marker line, and the text of an answer written without a branch on
+// what it says.
 #pragma once
 
 #include "../common/filter.hpp"
@@ -16,15 +17,6 @@ constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr char markerText[32] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n"; // with one byte to spare
 constexpr std::string_view markerLine(markerText, sizeof markerText - 1);
 
-// "v\n" in plain decimal at `text`, which has room for 16 bytes; returns its
-// length.
-inline int32_t decimalLine(char* text, int32_t v)
-{
-    char* end = std::to_chars(text, text + 11, v).ptr;
-    *end = '\n';
-    return static_cast<int32_t>(end - text) + 1;
-}
-
 // The answer of a range: with the marker, its line where the range holds
 // only first occurrences (`fresh`); then "value" where it holds a repeat,
 // "OK" otherwise. Every text is made and copied whole, and the cursor
@@ -32,8 +24,10 @@ inline int32_t decimalLine(char* text, int32_t v)
 // as good as random, costs no mispredicted branch.
 inline void writeAnswer(kit::Writer& out, bool repeat, bool fresh, int32_t value)
 {
-    char texts[32] = "OK\n"; // "OK", then the value from byte 16
-    const int32_t length = decimalLine(texts + 16, value);
+    char texts[32] = "OK\n"; // "OK", then "value\n" from byte 16
+    char* end = std::to_chars(texts + 16, texts + 27, value).ptr;
+    *end++ = '\n';
+    const auto length = static_cast<int32_t>(end - (texts + 16));
     char* p = out.room(sizeof markerText + 16);
     if constexpr (withMarker) {
         std::memcpy(p, markerText, sizeof markerText);

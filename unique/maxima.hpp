@@ -43,6 +43,21 @@ inline int32_t split(int32_t a, int32_t b)
     return a >> h << h;
 }
 
+// The maximum of X over a range a..b of slots that reaches past the stored
+// slots, where each slot i counts as X = i, as every later filler slot has,
+// so that it lies at b; or over a reversed one, which reads X on either
+// side of where it parts, and slot 0 when a is 0.
+inline int32_t maxBeyond(const int32_t* X, int32_t stored, int32_t a, int32_t b)
+{
+    if (a <= b)
+        return b;
+    if (a == 0)
+        return X[0];
+    const int32_t z = split(a, b);
+    const auto x = [&](int32_t i) { return i < stored ? X[i] : i; };
+    return max(x(z - 1), x(z));
+}
+
 // maxOf over a block of X and over a superblock's block maxima, built for
 // any processor, and on x86-64 also for those with AVX2, whose wider lanes
 // halve the time.
@@ -228,11 +243,8 @@ public:
     // slot i counts as X = i, as every later filler slot has.
     [[gnu::always_inline]] int32_t over(const Plan& q) const
     {
-        const auto x = [&](int32_t i) { return i < stored ? X[i] : i; };
-        if (q.kind == Plan::reversed)
-            return q.z > 0 ? max(x(q.z - 1), x(q.z)) : X[0];
-        if (q.kind == Plan::pastStored)
-            return q.b;
+        if (q.kind == Plan::reversed || q.kind == Plan::pastStored)
+            return maxBeyond(X, stored, q.a, q.b);
         if (q.kind == Plan::inBlock)
             return run.inBlock(X + q.first * block, q.a % block, q.b % block);
         int32_t m = run.inBlock(X + q.second * block, 0, q.b % block);

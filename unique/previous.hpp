@@ -147,25 +147,38 @@ inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
 }
 #endif
 
+// How an entry of the table for a case of `stored` slots holds one plus a
+// slot: in its low idxBits bits, the bits above them, short of the sign,
+// holding a tag from the value's hash, so that most entries of other values
+// are passed over without reading their slot's value.
+struct EntryBits {
+    explicit EntryBits(int32_t stored)
+        : idxBits(static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(stored)))),
+          idxMask(static_cast<int32_t>((uint32_t{1} << idxBits) - 1)), tagMask((uint32_t{1} << (31 - idxBits)) - 1)
+    {
+    }
+
+    int32_t tag(uint32_t h) const { return static_cast<int32_t>((h & tagMask) << idxBits); }
+
+    int32_t idxBits;
+    int32_t idxMask;
+    uint32_t tagMask;
+};
+
 // X from the open-addressed table `last`, probed linearly, for a table larger
 // than the cache: it holds one plus the latest slot of each value seen so
-// far, 0 in an unused entry, and holds only zeros when the build starts. One plus a slot needs the low
-// `idxBits` bits of an entry; the bits above them, short of the sign, hold a
-// tag from the value's hash, so that most entries of other values are passed
-// over without reading their slot's value. The build gives up, returning
-// false, once its probes past the home entries exceed a budget that random
-// values almost never reach, so that values crafted against a table cost
-// little before the next.
+// far, as EntryBits has it, 0 in an unused entry, and holds only zeros when
+// the build starts. The build gives up, returning false, once its probes
+// past the home entries exceed a budget that random values almost never
+// reach, so that values crafted against a table cost little before the next.
 inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
                           const Tabulation& hash)
 {
     const auto stored = static_cast<int32_t>(raw.size());
     const size_t entries = last.size();
-    const auto idxBits = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(stored)));
-    const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
-    const uint32_t tagMask = (uint32_t{1} << (31 - idxBits)) - 1;
+    const EntryBits bits(stored);
+    const int32_t idxMask = bits.idxMask;
     const auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * entries >> 32); };
-    const auto tag = [&](uint32_t h) { return static_cast<int32_t>((h & tagMask) << idxBits); };
     const auto valueAt = [&](int32_t i) -> const int32_t& { return raw[static_cast<size_t>(i)]; };
     int64_t budget = probesPerSlot * stored + probesSlack;
     // Each slot's hash is worked out once, when the slot is `hashAhead`
@@ -185,11 +198,11 @@ inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X, st
         }
         if (i + tableAhead < stored) {
             const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % hashAhead)];
-            if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == tag(h))
+            if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == bits.tag(h))
                 fetch(&valueAt((e & idxMask) - 1));
         }
         const int32_t v = valueAt(i);
-        const int32_t t = tag(hv);
+        const int32_t t = bits.tag(hv);
         size_t h = home(hv);
         int32_t e = 0;
         while ((e = last[h]) != 0 && ((e & ~idxMask) != t || valueAt((e & idxMask) - 1) != v)) {
@@ -202,7 +215,6 @@ inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X, st
     }
     return true;
 }
-
 
 // X from the open-addressed table `last`, of groups of 16 entries probed a
 // group at a time from the value's home group, for a table that fits in the
@@ -222,15 +234,14 @@ inline bool linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std
 {
     const auto stored = static_cast<int32_t>(raw.size());
     const uint64_t groups = last.size() / group;
-    const auto idxBits = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(stored)));
-    const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
-    const uint32_t tagMask = (uint32_t{1} << (31 - idxBits)) - 1;
+    const EntryBits bits(stored);
+    const int32_t idxMask = bits.idxMask;
     const auto valueAt = [&](int32_t e) { return raw[static_cast<size_t>(std::max((e & idxMask) - 1, 0))]; };
     int64_t budget = probesPerSlot * stored + probesSlack;
     for (int32_t i = 0; i < stored; ++i) {
         const int32_t v = raw[static_cast<size_t>(i)];
         const uint32_t h = hash(v);
-        const auto t = static_cast<int32_t>((h & tagMask) << idxBits);
+        const int32_t t = bits.tag(h);
         int32_t* g = last.data() + (h * groups >> 32) * group;
         const Group s = groupOf(g, t, ~idxMask);
         const auto first = static_cast<size_t>(std::countr_zero(s.match | 1u << (group - 1)));

@@ -66,22 +66,15 @@ public:
 private:
     int32_t* row(int32_t w) { return t.data() + static_cast<size_t>(w) * static_cast<size_t>(stride); }
 
-    // The maximum of X over slots a..b; past the stored slots each slot i
-    // counts as X = i, as every later filler slot has. A reversed range
-    // reads X on either side of where it parts, slot 0 when a is 0.
+    // The maximum of X over slots a..b, from two runs of 2^w that cover it;
+    // maxBeyond's for a reversed range or one past the stored slots.
     int32_t maximum(int32_t a, int32_t b)
     {
         if (a <= b && b < stored) [[likely]] {
             const auto w = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(b - a + 1))) - 1;
             return max(row(w)[a], row(w)[b + 1 - (1 << w)]);
         }
-        if (a <= b)
-            return b;
-        if (a == 0)
-            return row(0)[0];
-        const int32_t z = split(a, b);
-        const auto x = [&](int32_t i) { return i < stored ? row(0)[i] : i; };
-        return max(x(z - 1), x(z));
+        return maxBeyond(row(0), stored, a, b);
     }
 
     std::vector<int32_t> last; // the table that links X

@@ -24,8 +24,8 @@
 //   exactly when the maximum m of X over it exceeds a, slot m - 1 being the
 //   repeat's earlier occurrence;
 // and then its empty line. A case that fits in the cache takes X and its
-// maxima from small.hpp instead, in memory kept from case to case; answer.hpp
-// writes the answers of both.
+// maxima from small.hpp instead, in memory kept from case to case, and
+// writes its answers with answer.hpp.
 
 #include "../common/filter.hpp"
 #include "maxima.hpp"
