@@ -7,7 +7,9 @@
 //   make-input stride N S  the N values 0, S, 2S, ... (modulo 2^31) and 1000 ranges
 //   make-input spread N    N values from 0..2^30 and 1000 ranges, beside stride
 //   make-input collide N   N values crafted against the table of unique-seeded,
-//   make-input climb N     and N ranges: see crafted() below
+//   make-input climb N     and N ranges: see crafted.hpp
+#include "crafted.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -65,54 +67,6 @@ void writeCase(std::mt19937_64& rng, const std::vector<int32_t>& values, int64_t
     writeRanges(rng, n, q, n);
 }
 
-// Values against the table of a solver built with UNIQUE_SEED=KNOWN_SEED,
-// whose hash its source gives: the XOR of four words, one for each byte of
-// the value, from four rows of 256 words drawn from std::mt19937_64(seed).
-// Its table is probed linearly from the home entry of a hash, and homes rise
-// with the hash. The values come perPrefix at a time with the same top `bits`
-// bits of their hashes, prefix 0 first, then 1 and so on; every eighth value
-// repeats one of the 4096 before it, so that ranges have repeats to answer.
-// - collide: 10 bits, one prefix: every value homes in the same 1/1024 of the
-//   table, and each new one probes past all those before it.
-// - climb: two values for each prefix of log2 N + 2 bits, so that the homes
-//   climb through a stretch of entries, one for at least every two values,
-//   while the run of entries the values fill grows one entry for each value:
-//   each new value probes from its home to the end of that run.
-std::vector<int32_t> crafted(std::mt19937_64& rng, int64_t n, int bits, int64_t perPrefix)
-{
-    std::array<std::array<uint32_t, 256>, 4> t;
-    std::mt19937_64 words(KNOWN_SEED);
-    for (auto& row : t)
-        for (uint32_t& w : row)
-            w = static_cast<uint32_t>(words() >> 32);
-    const int shift = 32 - bits;
-    // The low halves x of values, ordered by the top bits of their words.
-    std::vector<uint32_t> start((size_t{1} << bits) + 1);
-    std::vector<uint16_t> low(1 << 16);
-    auto lowTop = [&](uint32_t x) { return (t[0][x & 0xff] ^ t[1][x >> 8]) >> shift; };
-    for (uint32_t x = 0; x < 1 << 16; ++x)
-        ++start[lowTop(x) + 1];
-    for (size_t k = 1; k < start.size(); ++k)
-        start[k] += start[k - 1];
-    std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (uint32_t x = 0; x < 1 << 16; ++x)
-        low[next[lowTop(x)]++] = static_cast<uint16_t>(x);
-    // For each prefix, high halves y and the low halves that complete it.
-    std::vector<int32_t> values;
-    for (uint32_t prefix = 0; static_cast<int64_t>(values.size()) < n; ++prefix) {
-        int64_t found = 0;
-        for (uint32_t y = 0; y < 1 << 16 && found < perPrefix; ++y) {
-            const uint32_t top = prefix ^ (t[2][y & 0xff] ^ t[3][y >> 8]) >> shift;
-            for (uint32_t k = start[top]; k < start[top + 1] && found < perPrefix; ++k, ++found)
-                values.push_back(static_cast<int32_t>(y << 16 | low[k]));
-        }
-    }
-    values.resize(static_cast<size_t>(n));
-    for (size_t i = 7; i < values.size(); i += 8)
-        values[i] = values[i - 1 - rng() % std::min<size_t>(i, 4096)];
-    return values;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,8 +86,8 @@ int main(int argc, char** argv)
         writeCase(rng, values, 1000);
     } else if ((kind == "collide" || kind == "climb") && argc == 3) {
         const int64_t n = std::atoll(argv[2]);
-        const int bits = kind == "collide" ? 10 : static_cast<int>(std::bit_width(static_cast<uint64_t>(n))) + 2;
-        writeCase(rng, crafted(rng, n, bits, kind == "collide" ? n : 2), n);
+        const CraftedKind k = kind == "collide" ? collide(n) : climb(n);
+        writeCase(rng, crafted(rng, n, k.bits, k.perPrefix, KNOWN_SEED), n);
     } else if (kind == "small" && argc == 2) {
         for (int c = 0; c < 100000; ++c)
             writeCase(rng, 100, 100, 200, 100);

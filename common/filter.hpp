@@ -1,16 +1,12 @@
 // What the kit's programs do alike as Unix filters: the command line, the
-// form of their messages, buffered standard output, standard input read as
-// it comes, and the byte-at-a-time reading of a decimal number.
+// form of their messages, buffered standard output, and the byte-at-a-time
+// reading of a decimal number. Standard input is read by input.hpp.
 //
 // A message is one line on standard error, "<program>: <what>", where a fault
 // of the input is told "line N: <fault>" and a refused token is quoted. A run
 // that stops writes what it owes first, so that the output of complete work
 // stays, and then says why.
 #pragma once
-
-#include <poll.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -219,38 +215,6 @@ inline int stoppedByError(const Program& program, Writer& out)
     } catch (const std::exception& e) {
         return stopped(program, out, e.what());
     }
-}
-
-// Standard input as it comes. A program reads what is there in blocks; when
-// nothing is, it first writes what it owes for the input read so far, and
-// only then waits, so that another program can drive it through pipes.
-
-// Whether a read of standard input would return at once: bytes are there,
-// or its end, or an error, which the read reports.
-inline bool inputThere()
-{
-    pollfd f{0, POLLIN, 0};
-    return poll(&f, 1, 0) != 0;
-}
-
-// Up to `room` bytes of standard input into `to`, waiting for them when none
-// are there; how many, 0 at its end. A failed read throws InputError.
-inline size_t readInput(char* to, size_t room)
-{
-    ssize_t n = 0;
-    while ((n = read(0, to, room)) < 0 && errno == EINTR) {
-    }
-    if (n < 0)
-        throw InputError(std::string("standard input: ") + std::strerror(errno));
-    return static_cast<size_t>(n);
-}
-
-// Gives back the `unread` bytes read past the last one used, so that a
-// seekable input is left just past it for whoever reads it next.
-inline void giveBack(size_t unread)
-{
-    if (unread > 0)
-        lseek(0, -static_cast<off_t>(unread), SEEK_CUR); // fails harmlessly on a pipe or a terminal
 }
 
 // The white space that separates numbers: space, tab, line end, vertical

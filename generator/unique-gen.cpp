@@ -15,6 +15,7 @@
 // input; whatever follows is left there unread.
 
 #include "../common/filter.hpp"
+#include "../common/input.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,26 +42,27 @@ using MersenneTwister = std::mersenne_twister_engine<uint32_t, 32, 624, 397, 31,
 using Generator = std::independent_bits_engine<MersenneTwister, 31, uint32_t>;
 
 // Whitespace-separated decimal integers from standard input, each with an
-// optional sign, in the signed 32-bit range. Standard input is read a byte at
-// a time, so that nothing is taken from it beyond the character that ends
-// the last number.
+// optional sign, in the signed 32-bit range. Standard input is read into a
+// buffer of one byte, so that nothing is taken from it beyond the character
+// that ends the last number.
 class Reader {
 public:
+    // Before a read that would wait for input, `owed` is written out.
+    explicit Reader(kit::Writer& owed) : in(1, 0, owed) {}
+
     // One number and the character that ends it, which must be whitespace or
     // the end of the input.
     int32_t number()
     {
-        int c = next();
-        for (; kit::isSpace(c); c = next()) {
-            endsLine = c == '\n';
-            line += endsLine;
+        int c = in.peek();
+        for (; kit::isSpace(c); c = in.advance()) {
         }
         if (c == EOF)
-            throw kit::InputError(kit::onLine(kit::lastLine(line, endsLine), "input ended before the header's two counts"));
-        const int32_t n = kit::decimal(c, [this] { return next(); }, [this] { return line; });
-        numberLine = line;
-        endsLine = c == '\n';
-        line += endsLine;
+            throw kit::InputError(kit::onLine(in.lastLine(), "input ended before the header's two counts"));
+        const int32_t n = kit::decimal(c, [this] { return in.advance(); }, [this] { return in.line(); });
+        numberLine = in.line();
+        if (c != EOF)
+            in.skipTo(in.at() + 1); // uses the character that ends it, read already, and reads no further
         return n;
     }
 
@@ -68,18 +70,8 @@ public:
     int64_t lineNumber() const { return numberLine; }
 
 private:
-    // The next byte of standard input, EOF from its end on.
-    int next()
-    {
-        char c = 0;
-        ended = ended || kit::readInput(&c, 1) == 0;
-        return ended ? EOF : static_cast<unsigned char>(c);
-    }
-
-    int64_t line = 1;
+    kit::Input in;
     int64_t numberLine = 1;
-    bool endsLine = false; // the character read last is a line end
-    bool ended = false;
 };
 
 // One case of valueCount values and queryCount ranges, then the closing
@@ -111,7 +103,7 @@ int main(int argc, char** argv)
 
         // The header, and the one character after it: the header line's end,
         // or any other whitespace.
-        Reader in;
+        Reader in(out);
         const int32_t valueCount = in.number();
         const int64_t header = in.lineNumber();
         const int32_t queryCount = in.number();

@@ -35,6 +35,7 @@
 // A failed write to standard output also ends the run with status 1.
 
 #include "../common/filter.hpp"
+#include "../common/input.hpp"
 
 #include <algorithm>
 #include <array>
@@ -45,13 +46,13 @@
 #include <string>
 #include <string_view>
 
+namespace {
+
 bool holes[1001][1001];
 char text[1000][1000];
 char A[2][1000][1000];
 char buf[1001];
 int32_t d = -1;
-
-namespace {
 
 constexpr kit::Program program{
     "grille",
@@ -71,11 +72,15 @@ constexpr size_t maxRow = sizeof buf - 1;
 
 kit::Writer out(1 << 16);
 
-// Standard input, read as it comes, in blocks of what is there. Counts lines
-// for messages. Before a read that would wait for input, the output written
-// so far is flushed, so that nothing owed for the input read is held back.
-class Reader {
+// Standard input as grille reads it, on top of the kit's input: a side as
+// "%d" reads it and a row as "%[^\n]" does. The line end after each is
+// dropped by dropLineEnd(), and leave() gives back what is left unread.
+class Reader : public kit::Input {
 public:
+    // Before a read that would wait for input, the output written so far is
+    // flushed, so that nothing owed for the input read is held back.
+    explicit Reader(kit::Writer& owed) : Input(1 << 16, 0, owed) {}
+
     // "%d": white space skipped, then an optional sign and decimal digits.
     // Without a digit there is no number; a sign stays consumed, the character
     // after it does not.
@@ -90,12 +95,12 @@ public:
             c = advance();
         }
         if (c == EOF)
-            throw kit::InputError(kit::onLine(kit::lastLine(line, endsLine), "input ended before the closing side 0"));
+            throw kit::InputError(kit::onLine(lastLine(), "input ended before the closing side 0"));
         for (; c >= '0' && c <= '9'; c = advance())
             token.digit(c);
         if (!token.hasDigits())
             return std::nullopt;
-        return token.value(line);
+        return token.value(line());
     }
 
     // "%[^\n]" into buf: the characters up to the next line end, at least
@@ -105,22 +110,23 @@ public:
     void row()
     {
         const auto tooLong = [&] {
-            return kit::InputError(kit::onLine(line, "a row of more than " + std::to_string(maxRow) + " characters"));
+            return kit::InputError(kit::onLine(line(), "a row of more than " + std::to_string(maxRow) + " characters"));
         };
         const char first = buf[0]; // put back when the row is a lone CR
         size_t n = 0;
         bool newline = false;
         while (!newline && peek() != EOF) {
-            const char* stop = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            newline = stop != nullptr;
+            const char* from = at();
+            const char* to = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end() - from)));
+            newline = to != nullptr;
             if (!newline)
-                stop = end;
-            const size_t k = static_cast<size_t>(stop - p);
+                to = end();
+            const size_t k = static_cast<size_t>(to - from);
             if (n + k > maxRow + 1) // room for a CR at the end
                 throw tooLong();
-            std::memcpy(buf + n, p, k);
+            std::memcpy(buf + n, from, k);
             n += k;
-            p = stop;
+            skipTo(to);
         }
         if (newline && n > 0 && buf[n - 1] == '\r')
             buf[--n] = first;
@@ -129,62 +135,6 @@ public:
         if (n > 0)
             buf[n] = 0;
     }
-
-    // One character read and dropped, if there is one, and the LF after it
-    // when it is a CR: the line end of a side or a row.
-    void drop()
-    {
-        if (const int c = peek(); c != EOF) {
-            skip();
-            if (c == '\r' && peek() == '\n')
-                skip();
-        }
-    }
-
-    // A seekable input is left just past the last byte used, so that
-    // whatever follows is there for the next reader.
-    void leave() { kit::giveBack(static_cast<size_t>(end - p)); }
-
-    // The line of the character read next.
-    int64_t lineNumber() const { return line; }
-
-private:
-    int peek()
-    {
-        if (p == end && !ended) {
-            if (!kit::inputThere())
-                out.flush();
-            const size_t n = kit::readInput(io.data(), io.size());
-            ended = n == 0;
-            p = io.data();
-            end = p + n;
-            if (n > 0)
-                endsLine = end[-1] == '\n';
-        }
-        return p == end ? EOF : static_cast<unsigned char>(*p);
-    }
-
-    // Consumes the character at p, without reading further: the line end
-    // of the closing side is the last byte read.
-    void skip()
-    {
-        if (*p++ == '\n')
-            ++line;
-    }
-
-    // Consumes the character at p and returns the one after it.
-    int advance()
-    {
-        skip();
-        return peek();
-    }
-
-    std::array<char, 1 << 16> io;
-    const char* p = io.data();
-    const char* end = io.data();
-    bool ended = false;
-    int64_t line = 1;
-    bool endsLine = false; // the last byte read so far is a line end
 };
 
 // An 8 by 8 block of cells as eight 64-bit words, word a holding row a of the
@@ -220,16 +170,16 @@ constexpr void store(char* p, uint64_t w)
     std::copy_n(bytes.begin(), 8, p);
 }
 
-// A quarter turn anticlockwise of the top-left square of side d of `from`
-// into `to`: cell (i, j) goes to (d - 1 - j, i). With `blocks`, as on
+// A quarter turn anticlockwise of the top-left square of side s of `from`
+// into `to`: cell (i, j) goes to (s - 1 - j, i). With `blocks`, as on
 // little-endian machines, whole 8 by 8 blocks move as words: block (i0, j0),
-// transposed, is stored word k as row d - 1 - j0 - k of `to`, from column i0.
+// transposed, is stored word k as row s - 1 - j0 - k of `to`, from column i0.
 // All other cells move one at a time.
 template <class Plane>
-constexpr void quarterTurn(const Plane& from, Plane& to, int32_t d,
+constexpr void quarterTurn(const Plane& from, Plane& to, int32_t s,
                            bool blocks = std::endian::native == std::endian::little)
 {
-    const size_t n = d > 0 ? static_cast<size_t>(d) : 0;
+    const size_t n = s > 0 ? static_cast<size_t>(s) : 0;
     const size_t e = blocks ? n - n % 8 : 0;
     for (size_t i0 = 0; i0 < e; i0 += 8)
         for (size_t j0 = 0; j0 < e; j0 += 8) {
@@ -265,11 +215,11 @@ constexpr bool transposes()
 }
 static_assert(transposes());
 
-// A turn of a square of side d, up to 16, with whole blocks and a tail of
-// single cells where d is no multiple of 8, or with every cell moved alone,
+// A turn of a square of side s, up to 16, with whole blocks and a tail of
+// single cells where s is no multiple of 8, or with every cell moved alone,
 // sends each cell where a quarter turn anticlockwise must, and writes nothing
 // outside the square.
-constexpr bool turns(int32_t d, bool blocks)
+constexpr bool turns(int32_t s, bool blocks)
 {
     using Square = std::array<std::array<char, 16>, 16>;
     Square from{}, to{};
@@ -278,12 +228,12 @@ constexpr bool turns(int32_t d, bool blocks)
             from[i][j] = static_cast<char>(16 * i + j);
             to[i][j] = static_cast<char>(255 - (16 * i + j));
         }
-    quarterTurn(from, to, d, blocks);
-    // Cell (i, j) of the turn is cell (j, d - 1 - i) of the square.
+    quarterTurn(from, to, s, blocks);
+    // Cell (i, j) of the turn is cell (j, s - 1 - i) of the square.
     for (size_t i = 0; i < 16; ++i)
         for (size_t j = 0; j < 16; ++j) {
-            const bool inside = i < static_cast<size_t>(d) && j < static_cast<size_t>(d);
-            const char want = inside ? from[j][static_cast<size_t>(d) - 1 - i] : static_cast<char>(255 - (16 * i + j));
+            const bool inside = i < static_cast<size_t>(s) && j < static_cast<size_t>(s);
+            const char want = inside ? from[j][static_cast<size_t>(s) - 1 - i] : static_cast<char>(255 - (16 * i + j));
             if (to[i][j] != want)
                 return false;
         }
@@ -292,8 +242,6 @@ constexpr bool turns(int32_t d, bool blocks)
 static_assert(turns(16, true) && turns(13, true) && turns(8, true) && turns(7, true) && turns(1, true) &&
               turns(0, true));
 static_assert(turns(16, false) && turns(13, false) && turns(1, false) && turns(0, false));
-
-} // namespace
 
 // A quarter turn anticlockwise of the working matrix, from plane cur into the
 // other plane, which cur then names. The turn line is written before any
@@ -309,24 +257,26 @@ void rotate(int32_t& cur)
     cur = oth;
 }
 
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (const std::optional<int> status = kit::commandLine(program, argc, argv))
         return *status;
-    Reader in;
     try {
+        Reader in(out);
         for (;;) {
             int32_t cur = 0;
 
             // The side; a failed read keeps the previous one.
             if (const std::optional<int32_t> n = in.number()) {
                 if (*n > maxSide)
-                    throw kit::InputError(kit::onLine(in.lineNumber(), "a side of " + std::to_string(*n) +
-                                                                           " is over the limit of " +
-                                                                           std::to_string(maxSide)));
+                    throw kit::InputError(kit::onLine(in.line(), "a side of " + std::to_string(*n) +
+                                                                     " is over the limit of " +
+                                                                     std::to_string(maxSide)));
                 d = *n;
             }
-            in.drop();
+            in.dropLineEnd();
 
             for (int32_t i = 0; i < d; ++i)
                 for (int32_t j = 0; j < d; ++j)
@@ -335,7 +285,7 @@ int main(int argc, char** argv)
             // The grille: a '0' marks a hole; none is ever cleared.
             for (int32_t i = 0; i < d; ++i) {
                 in.row();
-                in.drop();
+                in.dropLineEnd();
                 for (int32_t j = 0; j < d; ++j)
                     holes[i][j] |= buf[j] == '0';
             }
@@ -343,7 +293,7 @@ int main(int argc, char** argv)
             // The text: d bytes of buf per row, whatever they are.
             for (int32_t i = 0; i < d; ++i) {
                 in.row();
-                in.drop();
+                in.dropLineEnd();
                 std::copy_n(buf, d, text[i]);
             }
 

@@ -12,9 +12,16 @@
 #include <pty.h>
 #include <termios.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <fstream>
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,6 +98,72 @@ TEST(Contract, WritesWhatItOwesBeforeWaiting)
     EXPECT_EQ(s.read(6), "1\n\n5\n\n");
     s.send("0 0\n");
     EXPECT_EQ(s.wait(), 0);
+}
+
+// A case too large for the cache answers its ranges a chunk at a time, and
+// still answers those read so far before it waits for more: one of 5000
+// values, and one past 2^22 that takes its ranges in the order of their
+// ends, each sent with its values and 300 ranges, fewer than a chunk holds.
+// Position i holds i - n/2, or at every 89th position a copy of a value up
+// to 600 positions before it. The answers come from the rule itself: with
+// prev[i] the previous position of the value at i (0 for none), the largest
+// prev over a..b is the earlier occurrence of the answer's repeat when it is
+// a or more, and is 0 exactly when every value there occurs first. The
+// answers to the rest, some 10 KB, fit in the pipe while the test waits.
+TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
+{
+    for (const int32_t n : {5000, (1 << 22) + 1000}) {
+        SCOPED_TRACE(n);
+        std::vector<int32_t> value(static_cast<size_t>(n) + 1), prev(value.size());
+        std::vector<int32_t> latest(value.size()); // by value + n/2: its last position so far
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t back = 1 + i / 89 * 37 % 600;
+            value[i] = i % 89 == 0 && back < i ? value[i - back] : i - n / 2;
+            prev[i] = std::exchange(latest[value[i] + n / 2], i);
+        }
+        std::mt19937 random(static_cast<uint32_t>(n));
+        std::vector<std::pair<int32_t, int32_t>> ranges = {{1, n}, {1, 1}, {n, n}, {n - 1, n}};
+        while (ranges.size() < 1000) {
+            const size_t k = ranges.size();
+            const int32_t widest = k % 50 == 7 ? n : std::array{60, 700, 5000}[k % 3];
+            const auto width = static_cast<int32_t>(1 + random() % static_cast<uint32_t>(widest));
+            const auto a = static_cast<int32_t>(1 + random() % static_cast<uint32_t>(n - width + 1));
+            ranges.emplace_back(a, a + width - 1);
+        }
+        constexpr size_t sentFirst = 300;
+
+        std::string input, owed, rest;
+        input.reserve(9 * value.size() + 16 * ranges.size() + 32);
+        const auto put = [&input](int32_t x, char after) {
+            char digits[16];
+            input.append(digits, std::to_chars(digits, digits + sizeof digits, x).ptr);
+            input += after;
+        };
+        put(n, ' ');
+        put(static_cast<int32_t>(ranges.size()), '\n');
+        for (int32_t i = 1; i <= n; ++i)
+            put(value[i], i % 16 == 0 || i == n ? '\n' : ' ');
+        size_t split = 0; // the end of the ranges sent first
+        for (size_t k = 0; k < ranges.size(); ++k) {
+            const auto [a, b] = ranges[k];
+            put(a, ' ');
+            put(b, '\n');
+            const int32_t m = *std::max_element(prev.begin() + a, prev.begin() + b + 1);
+            std::string& answers = k < sentFirst ? owed : rest;
+            answers += m == 0 ? marker + "OK\n" : m >= a ? std::to_string(value[m]) + "\n" : "OK\n";
+            if (k + 1 == sentFirst)
+                split = input.size();
+        }
+        input += "0 0\n";
+
+        Session s(UNIQUE);
+        s.send(std::string_view(input).substr(0, split));
+        EXPECT_TRUE(s.read(owed.size()) == owed) << s.read(0).size() << " of " << owed.size() << " bytes";
+        s.send(std::string_view(input).substr(split));
+        EXPECT_EQ(s.wait(), 0) << "-1: still running";
+        EXPECT_TRUE(s.read(0) == owed + rest + "\n") << s.read(0).size() << " bytes";
+        EXPECT_EQ(s.err(), "");
+    }
 }
 
 // As `{ program; cat; } < file` shows: what follows the closing header's

@@ -199,7 +199,7 @@ const std::vector<std::string> solverInputs = [] {
         "3 3\n-1 2 -1\n1 4\n3 4\n2 1\n0 0\n",
         "+3\t+01\r\n-0 0005 -0\v+1 003\f0 0\r\n",
     };
-    // Long enough for the blocks of the level tree.
+    // Long enough for several blocks of X.
     std::string values, ranges;
     for (int i = 0; i < 150; ++i)
         values += std::to_string(i * 7919 % 53) + (i % 10 == 9 ? '\n' : ' ');

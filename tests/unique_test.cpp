@@ -1,5 +1,6 @@
 // Black-box tests of unique and unique-quiet: standard input in; standard
 // output bytes, standard error and exit status out.
+#include "../bench/crafted.hpp"
 #include "run.hpp"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,7 @@ const std::vector<Example> examples = {
     {"start below 1 counts as 1", "3 2\n4 4 5\n0 2\n-2147483648 2147483647\n0 0\n", "4\n4\n\n"},
     {"end below 1 is a reversed range", "3 2\n1 2 3\n2 -2147483648\n1 0\n0 0\n",
      marker + "OK\n" + marker + "OK\n\n"},
-    // The two values share their table entry and the tag kept beside it, so
-    // only their own comparison tells them apart.
-    {"values whose hashes collide", "4 4\n1063668037 1364138473 1063668037 1364138473\n1 2\n1 3\n2 4\n1 4\n0 0\n",
+    {"two values in turn", "4 4\n1063668037 1364138473 1063668037 1364138473\n1 2\n1 3\n2 4\n1 4\n0 0\n",
      marker + "OK\n1063668037\n1364138473\n1364138473\n\n"},
     {"start beyond the padded length", "3 2\n1 2 3\n2147483647 2147483647\n9 2\n0 0\n",
      marker + "OK\n" + marker + "OK\n\n"},
@@ -195,17 +194,20 @@ TEST(Unique, OneRepeatAtEveryDistance)
     EXPECT_TRUE(run(UNIQUE_BASE, input).out == expected);
 }
 
-// Values crafted against the table of unique-seeded, whose hash takes one
-// known seed for every table it builds: values that all home in one small
-// part of the table, and values whose homes climb more slowly than the run of
-// entries they fill. Probed to the end, each costs 20 s of CPU time or more;
-// bounded, the run costs about what random values do (well under 0.5 s, also
-// with the sanitizers) and answers as unique does with a fresh seed.
+// Values crafted against the tables of unique-seeded, whose hash takes one
+// known seed for every table it builds (bench/crafted.hpp): values that all
+// home in one small part of the table, in a case that fits in the cache and
+// in one that does not, and values whose homes climb more slowly than the run
+// of entries they fill. Each defeats every table the build tries, so that X
+// comes from the sort (kernels_test shows it for these very values). Probed
+// to the end, the large ones cost 20 s of CPU time or more; bounded, the run
+// costs about what random values do (well under 0.5 s, also with the
+// sanitizers) and answers as unique does with a fresh seed.
 TEST(Unique, CraftedValuesCostLittle)
 {
-    for (const std::string kind : {"collide", "climb"}) {
-        SCOPED_TRACE(kind);
-        const Outcome input = run(MAKE_INPUT, "", {.args = {kind, "262144"}});
+    for (const auto& [kind, count] : {std::pair{"collide", "4096"}, {"collide", "262144"}, {"climb", "262144"}}) {
+        SCOPED_TRACE(std::string(kind) + " " + count);
+        const Outcome input = run(MAKE_INPUT, "", {.args = {kind, count}});
         ASSERT_EQ(input.status, 0);
         const Outcome seeded = run(UNIQUE_SEEDED, input.out, {.cpuSeconds = 10});
         EXPECT_EQ(seeded.status, 0) << "128 + 24 is SIGXCPU";
@@ -214,12 +216,13 @@ TEST(Unique, CraftedValuesCostLittle)
         const auto [differs, same] = std::mismatch(seeded.out.begin(), seeded.out.end(), fresh.out.begin(), fresh.out.end());
         EXPECT_TRUE(differs == seeded.out.end() && same == fresh.out.end())
             << "the answers part at line " << std::count(seeded.out.begin(), differs, '\n') + 1;
-        EXPECT_GT(std::count(fresh.out.begin(), fresh.out.end(), 'K'), 100); // some OK, mostly values
-        EXPECT_LT(std::count(fresh.out.begin(), fresh.out.end(), 'K'), 200000);
+        const auto oks = std::count(fresh.out.begin(), fresh.out.end(), 'K');
+        EXPECT_GT(oks, 10); // some OK, mostly values
+        EXPECT_LT(oks, std::stoi(count) * 3 / 4);
     }
 }
 
-// Answers straight from the definition, independent of the level tree.
+// Answers straight from the definition, independent of the solver's ways.
 struct Case {
     int32_t count; // as announced; the values follow only when positive
     std::vector<int32_t> values;
@@ -347,8 +350,38 @@ TEST(Unique, AgreesWithBruteForce)
     compareWithBruteForce(20261221, 40, 60, 40, 30);
 }
 
-// Cases long enough for every level of the tree and of the queries' reading
-// ahead: thousands of values, hundreds of queries per case.
+// Two values u and v with one home group and one tag in the tables of
+// unique-seeded, for a case of 64 slots and one of 4096, so that v's entry
+// stands after u's and is found only past it: u, v, v, u, v, distinct
+// values, then v, u, v; all ranges of the small case and random ones of the
+// larger, against the brute force.
+TEST(Unique, ValuesWithOneTagInOneGroup)
+{
+    std::mt19937 rng(20261229);
+    for (const int32_t count : {64, 4096}) {
+        SCOPED_TRACE(count);
+        const auto [u, v] = sameGroupAndTag(KNOWN_SEED, static_cast<size_t>(count));
+        ASSERT_NE(u, v);
+        Case c{count, {u, v, v, u, v}, {}};
+        for (int32_t k = 0; static_cast<int32_t>(c.values.size()) < count - 3; ++k)
+            c.values.push_back((1 << 21) + k);
+        c.values.insert(c.values.end(), {v, u, v});
+        for (int32_t a = 1; a <= count && c.queries.size() < 3000; ++a)
+            for (int32_t b = a; b <= count && c.queries.size() < 3000; b += count == 64 ? 1 : 1 + static_cast<int32_t>(rng() % 900))
+                c.queries.emplace_back(a, b);
+        std::string input = std::to_string(count) + ' ' + std::to_string(c.queries.size()) + '\n';
+        for (const int32_t x : c.values)
+            input += std::to_string(x) + ' ';
+        for (const auto& [a, b] : c.queries)
+            input += std::to_string(a) + ' ' + std::to_string(b) + '\n';
+        const Outcome r = run(UNIQUE_SEEDED, input + "0 0\n");
+        EXPECT_TRUE(r.out == bruteForce({c}, true));
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+// Cases long enough for every part of the block maxima and of the queries'
+// reading ahead: thousands of values, hundreds of queries per case.
 TEST(Unique, AgreesWithBruteForceOnLongCases)
 {
     compareWithBruteForce(20261222, 12, 4, 5000, 400);
@@ -363,8 +396,8 @@ TEST(Unique, AgreesWithBruteForceOverFullChunks)
 
 // A million distinct values with a few thousand planted repeats, each copying
 // the value of an earlier slot far to its left, so that the answers of wide
-// ranges lie deep inside them and every level of the tree is climbed. Inside
-// a range, the repeats are exactly the planted pairs that lie wholly in it.
+// ranges lie deep inside them and every part of the block maxima is read.
+// Inside a range, the repeats are exactly the planted pairs that lie wholly in it.
 TEST(Unique, WideRangesFindRepeatsDeepInside)
 {
     const int32_t count = 1 << 20;

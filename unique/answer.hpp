@@ -1,38 +1,91 @@
-// The marker line, and the text of an answer written without a branch on
-// what it says.
+// The answer rule, for both ways of answering: a range's slots from its
+// positions, its answer from the maximum m of X over it, and the answer's
+// lines.
+//
+// A range a..b of slots holds a repeat exactly when m exceeds a: slot m - 1
+// is then the earlier occurrence, furthest right, of a value that comes again
+// in the range. It holds only first occurrences, and gets the marker line,
+// exactly when m is 0.
 #pragma once
 
 #include "../common/filter.hpp"
+#include "kernels.hpp"
+#include "knobs.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
-#ifndef UNIQUE_MARKER
-#define UNIQUE_MARKER 1
-#endif
+namespace unique {
 
-constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr char markerText[32] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n"; // with one byte to spare
 constexpr std::string_view markerLine(markerText, sizeof markerText - 1);
 
-// The answer of a range: with the marker, its line where the range holds
-// only first occurrences (`fresh`); then "value" where it holds a repeat,
-// "OK" otherwise. Every text is made and copied whole, and the cursor
-// advances past those that hold, so that whether a range repeats, which is
-// as good as random, costs no mispredicted branch.
-inline void writeAnswer(kit::Writer& out, bool repeat, bool fresh, int32_t value)
+// The slots of a range given by 1-based positions, in a case of M padded
+// slots: a start below 1 counts as 1, an end below 1 makes the range
+// reversed, and positions past M act as M.
+struct Range {
+    int32_t a, b;
+};
+
+inline Range slotsOf(int32_t first, int32_t last, int32_t M)
 {
-    char texts[32] = "OK\n"; // "OK", then "value\n" from byte 16
-    char* end = std::to_chars(texts + 16, texts + 27, value).ptr;
-    *end++ = '\n';
-    const auto length = static_cast<int32_t>(end - (texts + 16));
-    char* p = out.room(sizeof markerText + 16);
-    if constexpr (withMarker) {
-        std::memcpy(p, markerText, sizeof markerText);
-        p += static_cast<size_t>(fresh) * markerLine.size();
-    }
-    std::memcpy(p, texts + 16 * static_cast<size_t>(repeat), 16);
-    out.done(p + 3 + static_cast<int32_t>(repeat) * (length - 3));
+    return {std::min(max(first, 1) - 1, M - 1), std::min(max(last, 0) - 1, M - 1)};
 }
+
+struct Answer {
+    int32_t value; // the repeated value, where there is one
+    bool repeat;
+    bool fresh; // only first occurrences: the marker line goes first
+};
+
+// The answer of a range from slot a whose maximum of X is m, over the stored
+// values raw: past them every value is the filler -1. raw is read without a
+// branch on whether the range repeats, which is as good as random: at slot
+// m - 1, or at slot 0 when there is no repeat.
+[[gnu::always_inline]] inline Answer answerOf(int32_t a, int32_t m, std::span<const int32_t> raw)
+{
+    const auto stored = static_cast<int32_t>(raw.size());
+    const bool repeat = a < m; // and so m >= 1
+    const int32_t slot = (std::min(m, stored) - 1) & -static_cast<int32_t>(repeat);
+    return {m <= stored ? raw[static_cast<size_t>(slot)] : -1, repeat, m == 0};
+}
+
+// How an answer's lines are written: without a branch on what it says, for
+// a case answered as its ranges are read, whose answers mix at random; or
+// with one, for answers written a chunk at a time, where that measured
+// faster than the copies.
+enum class Writing { branchFree, branching };
+
+// The answer's lines: with the marker, its line where the range is fresh;
+// then "value" where it repeats, "OK" otherwise. Without a branch, every
+// text is made and copied whole, and the cursor advances past those that
+// hold.
+template <Writing how> [[gnu::always_inline]] inline void writeAnswer(kit::Writer& out, const Answer& answer)
+{
+    if constexpr (how == Writing::branching) {
+        if (withMarker && answer.fresh)
+            out.put(markerLine);
+        if (answer.repeat)
+            out.line(answer.value);
+        else
+            out.put("OK\n");
+    } else {
+        char texts[32] = "OK\n"; // "OK", then "value\n" from byte 16
+        char* end = std::to_chars(texts + 16, texts + 27, answer.value).ptr;
+        *end++ = '\n';
+        const auto length = static_cast<int32_t>(end - (texts + 16));
+        char* p = out.room(sizeof markerText + 16);
+        if constexpr (withMarker) {
+            std::memcpy(p, markerText, sizeof markerText);
+            p += static_cast<size_t>(answer.fresh) * markerLine.size();
+        }
+        std::memcpy(p, texts + 16 * static_cast<size_t>(answer.repeat), 16);
+        out.done(p + 3 + static_cast<int32_t>(answer.repeat) * (length - 3));
+    }
+}
+
+} // namespace unique

@@ -4,25 +4,24 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
 
-// Built with UNIQUE_BASE_ISA=1, the solver's kernels are those for any
-// processor only, so that the tests run them too.
-#ifndef UNIQUE_BASE_ISA
-#define UNIQUE_BASE_ISA 0
-#endif
+namespace unique {
 
 // Arrays of 2 MiB or more start on a 2 MiB boundary and ask for huge pages,
 // so that the scattered reads of the queries seldom miss the TLB; where the
 // system has none, or refuses, they keep ordinary pages. Smaller arrays
-// start on a cache line.
+// start on a cache line. No array is larger than the address space.
 inline void* pages(size_t bytes)
 {
     constexpr size_t huge = size_t{1} << 21;
+    if (bytes > PTRDIFF_MAX / 2)
+        throw std::bad_alloc();
     const size_t align = bytes >= huge ? huge : 64;
     const size_t rounded = (bytes + align - 1) / align * align;
     void* p = std::aligned_alloc(align, std::max(rounded, align));
@@ -100,7 +99,9 @@ private:
 // Asks for the cache line that holds *p, to be read soon. Always inline: the
 // compiler may take a call that only asks for lines as one without effect,
 // and drop it.
-[[gnu::always_inline]] inline void fetch(const void* p)
+[[gnu::always_inline]] inline void prefetch(const void* p)
 {
     __builtin_prefetch(p);
 }
+
+} // namespace unique

@@ -8,144 +8,25 @@
 // the output never depends on the seed.
 #pragma once
 
+#include "hash.hpp"
+#include "kernels.hpp"
+#include "layout.hpp"
 #include "memory.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cstdint>
-#include <exception>
 #include <numeric>
-#include <random>
 #include <span>
 #include <utility>
 
-constexpr int32_t block = 16; // X is read a block, one cache line, at a time
-constexpr int32_t group = 16;      // entries of the table compared at once
-constexpr int32_t tableAhead = 16; // slots whose table entries are fetched ahead
-constexpr int32_t tableTries = 3;  // tables built, each with a fresh seed, before X is sorted instead
+namespace unique {
+
+constexpr int32_t tableAhead = 16;       // slots whose table entries are fetched ahead
+constexpr int32_t tableTries = 3;        // tables built, each with a fresh seed, before X is sorted instead
 constexpr int64_t probesPerSlot = 8;     // a table's probes past the home entries, per slot, at most,
 constexpr int64_t probesSlack = 1 << 12; // and this many more
-
-// The hash of the table: simple tabulation. Each byte of a value picks a
-// random word from a table of its own, and the four words are XORed. The
-// family is 3-independent, and with linear probing it costs O(1) expected
-// probes per value for every set of values, arithmetic progressions included
-// (Patrascu and Thorup, "The power of simple tabulation hashing", 2012). The
-// tables, 4 KiB, stay in the first-level cache.
-class Tabulation {
-public:
-    explicit Tabulation(uint64_t seed)
-    {
-        std::mt19937_64 words(seed);
-        for (auto& row : t)
-            for (uint32_t& w : row)
-                w = static_cast<uint32_t>(words() >> 32);
-    }
-
-    uint32_t operator()(int32_t v) const
-    {
-        const auto x = static_cast<uint32_t>(v);
-        return t[0][x & 0xff] ^ t[1][x >> 8 & 0xff] ^ t[2][x >> 16 & 0xff] ^ t[3][x >> 24];
-    }
-
-private:
-    std::array<std::array<uint32_t, 256>, 4> t;
-};
-
-// Seeds for the hash: fresh on every run, so that no input is bad for every
-// run; from the clock where the system has no source of entropy. Built with
-// UNIQUE_SEED=s, every table takes the one known seed s instead, so that a
-// test can craft values that collide in every table the run builds.
-class Seeds {
-public:
-    uint64_t operator()()
-    {
-#ifdef UNIQUE_SEED
-        return UNIQUE_SEED;
-#else
-        return words();
-#endif
-    }
-
-private:
-    static uint64_t entropy()
-    {
-        try {
-            std::random_device device;
-            return uint64_t{device()} << 32 | device();
-        } catch (const std::exception&) {
-            return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        }
-    }
-
-#ifndef UNIQUE_SEED
-    std::mt19937_64 words{entropy()};
-#endif
-};
-
-// The table's hash, kept from case to case: a table that gives up draws a
-// fresh one, which serves the later cases too.
-class Hashing {
-public:
-    const Tabulation& current() const { return hash; }
-    void redraw() { hash = Tabulation(seeds()); }
-
-private:
-    Seeds seeds;
-    Tabulation hash{seeds()};
-};
-
-// A group of 16 entries of the table, one cache line, compared at once: a
-// bit for each entry whose bits under `tags` equal t, and one for each
-// unused entry (0), which is never a match. Built with SSE2 where the
-// processor has it, as every x86-64 does; built with UNIQUE_BASE_ISA=1, or
-// for any other processor, an entry at a time.
-struct Group {
-    uint32_t match, empty;
-};
-
-inline Group groupBase(const int32_t* g, int32_t t, int32_t tags)
-{
-    uint32_t match = 0, empty = 0;
-    for (int32_t k = 0; k < group; ++k) {
-        match |= static_cast<uint32_t>((g[k] & tags) == t) << k;
-        empty |= static_cast<uint32_t>(g[k] == 0) << k;
-    }
-    return {match & ~empty, empty};
-}
-
-#if defined(__SSE2__) && !UNIQUE_BASE_ISA
-// Lanes of 32 bits packed to 8, whose top bits movemask gathers.
-inline uint32_t bitsOf(const __m128i* x)
-{
-    return static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(x[0], x[1]), _mm_packs_epi32(x[2], x[3]))));
-}
-
-inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
-{
-    const __m128i want = _mm_set1_epi32(t), under = _mm_set1_epi32(tags), zero = _mm_setzero_si128();
-    __m128i match[4], empty[4];
-    for (size_t k = 0; k < 4; ++k) {
-        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 4 * k));
-        match[k] = _mm_cmpeq_epi32(_mm_and_si128(e, under), want);
-        empty[k] = _mm_cmpeq_epi32(e, zero);
-    }
-    const uint32_t unused = bitsOf(empty);
-    return {bitsOf(match) & ~unused, unused};
-}
-#else
-inline Group groupOf(const int32_t* g, int32_t t, int32_t tags)
-{
-    return groupBase(g, t, tags);
-}
-#endif
 
 // How an entry of the table for a case of `stored` slots holds one plus a
 // slot: in its low idxBits bits, the bits above them, short of the sign,
@@ -194,12 +75,12 @@ inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X, st
         const uint32_t hv = slotHash;
         if (i + hashAhead < stored) {
             slotHash = hash(valueAt(i + hashAhead));
-            fetch(&last[home(slotHash)]);
+            prefetch(&last[home(slotHash)]);
         }
         if (i + tableAhead < stored) {
             const uint32_t h = hashes[static_cast<size_t>((i + tableAhead) % hashAhead)];
             if (const int32_t e = last[home(h)]; e != 0 && (e & ~idxMask) == bits.tag(h))
-                fetch(&valueAt((e & idxMask) - 1));
+                prefetch(&valueAt((e & idxMask) - 1));
         }
         const int32_t v = valueAt(i);
         const int32_t t = bits.tag(hv);
@@ -228,8 +109,10 @@ inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X, st
 // taken without a branch that depends on which, since whether a value came
 // before is as good as random. Anything else, a tag that matches another
 // value or a full group, is probed in full, each entry compared and each
-// full group passed costing the budget as linkByProbing's probes do.
-inline bool linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
+// full group passed costing the budget as linkByProbing's probes do. The
+// groups are compared by `Groups`, one of the kernels' twins.
+template <class Groups>
+bool linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
                          const Tabulation& hash)
 {
     const auto stored = static_cast<int32_t>(raw.size());
@@ -243,7 +126,7 @@ inline bool linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std
         const uint32_t h = hash(v);
         const int32_t t = bits.tag(h);
         int32_t* g = last.data() + (h * groups >> 32) * group;
-        const Group s = groupOf(g, t, ~idxMask);
+        const Group s = Groups::of(g, t, ~idxMask);
         const auto first = static_cast<size_t>(std::countr_zero(s.match | 1u << (group - 1)));
         const int32_t e = g[first];
         const bool found = s.match != 0 && valueAt(e) == v;
@@ -254,7 +137,7 @@ inline bool linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std
         }
         // Probed in full: every match of every group from home, up to the
         // value's entry or the first unused one.
-        for (Group at = s;; at = groupOf(g, t, ~idxMask)) {
+        for (Group at = s;; at = Groups::of(g, t, ~idxMask)) {
             int32_t* entry = nullptr;
             for (uint32_t m = at.match; m != 0 && entry == nullptr; m &= m - 1) {
                 if (valueAt(g[std::countr_zero(m)]) == v)
@@ -311,22 +194,27 @@ constexpr size_t tableEntries(size_t stored)
     return (stored + stored / 3 + group) / group * group;
 }
 
-// X over raw, from `last`, of tableEntries(raw.size()) zeros. A table that
-// gives up is built again with a fresh hash; after tableTries tables the
-// slots are sorted. The table is probed by groups where it fits in the cache
-// (`inCache`), linearly otherwise.
-template <bool inCache>
-void linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, Hashing& hashing)
+// How X was built: from a table, or, once every table tried gave up, by the
+// sort.
+enum class Linked { byTable, bySort };
+
+// X over raw, from `last`, of tableEntries(raw.size()) zeros, with `link`:
+// linkByGroups where the table fits in the cache, linkByProbing otherwise. A
+// table that gives up is built again with a fresh hash; after tableTries
+// tables the slots are sorted.
+template <auto link>
+Linked linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, Hashing& hashing)
 {
-    const auto link = inCache ? linkByGroups : linkByProbing;
-    bool built = link(raw, X, last, hashing.current());
-    for (int32_t k = 1; k < tableTries && !built; ++k) {
-        hashing.redraw();
-        std::fill(last.begin(), last.end(), 0);
-        built = link(raw, X, last, hashing.current());
+    for (int32_t k = 0; k < tableTries; ++k) {
+        if (k > 0) {
+            hashing.redraw();
+            std::fill(last.begin(), last.end(), 0);
+        }
+        if (link(raw, X, last, hashing.current()))
+            return Linked::byTable;
     }
-    if (!built)
-        linkBySort(raw, X, last);
+    linkBySort(raw, X, last);
+    return Linked::bySort;
 }
 
 // X over the stored slots of raw, and past them, up to a whole block, zeros
@@ -339,6 +227,8 @@ inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashi
     std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
     const size_t entries = tableEntries(stored);
     const Zeros table(entries);
-    linkSlots<false>(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
+    linkSlots<linkByProbing>(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
     return xs;
 }
+
+} // namespace unique

@@ -1,14 +1,14 @@
-// The query pass: the ranges of a case read, answered and written.
-//
-// A range a..b holds a repeat exactly when the maximum m of X over it exceeds
-// a, and slot m - 1 is then the repeat's earlier occurrence. Queries are
-// answered a chunk at a time, in the order of their ends when the case is
-// larger than the cache, and every plan's memory is fetched ahead of its
-// answer.
+// The ranges of a case read and answered, in one of two ways over a
+// RangeMaximum: each range as soon as it is read, for a case that fits in the
+// cache, or a chunk of ranges at a time, for the rest, ordered and with what
+// each reads fetched ahead. Both take the range's slots, its answer and the
+// answer's lines from answer.hpp.
 #pragma once
 
 #include "../common/filter.hpp"
 #include "answer.hpp"
+#include "kernels.hpp"
+#include "knobs.hpp"
 #include "maxima.hpp"
 #include "memory.hpp"
 #include "reader.hpp"
@@ -19,28 +19,40 @@
 #include <cstdint>
 #include <numeric>
 #include <span>
-#include <utility>
 #include <vector>
 
-// Built with UNIQUE_SORT_FROM=1, every case takes its queries in the order of
-// their ends, so that the tests run that path on small cases too.
-#ifndef UNIQUE_SORT_FROM
-#define UNIQUE_SORT_FROM (1 << 22)
-#endif
+namespace unique {
 
-constexpr int32_t lead = 16;            // queries between a plan, its maximum and its value
-constexpr int32_t chunkLeast = 1 << 10; // queries in a chunk, at least,
+// Reads the Q ranges of a case of M padded slots and writes each one's answer
+// as soon as it is read, from the maxima of X and the stored values raw.
+// Before it waits for more input, the reader writes them out.
+template <RangeMaximum Maxima>
+void answerAsRead(Reader& in, int32_t Q, int32_t M, const Maxima& maxima, std::span<const int32_t> raw,
+                  kit::Writer& out)
+{
+    for (int32_t q = 0; q < Q; ++q) {
+        const int32_t first = in.number();
+        const Range r = slotsOf(first, in.number(), M);
+        writeAnswer<Writing::branchFree>(out, answerOf(r.a, maxima.over(maxima.plan(r.a, r.b)), raw));
+    }
+}
+
+constexpr int32_t lead = 16;            // ranges between a plan, its maximum and its answer
+constexpr int32_t chunkLeast = 1 << 10; // ranges in a chunk, at least,
 constexpr int32_t chunkMost = 1 << 18;  // and at most
-constexpr int32_t sortFrom = UNIQUE_SORT_FROM; // slots of a case whose queries are taken in the order of their ends
 constexpr int32_t bucketBits = 16;      // the order of ends is that of 2^this parts of the case
 
-// The chunk of queries as read, the order they are answered in and their
-// answers in input order; its room is kept from case to case.
-class QueryPass {
+// Answers the ranges of a case a chunk at a time. The chunk of ranges as
+// read, the order they are answered in and their answers in input order keep
+// their room from case to case.
+class ChunkedAnswers {
 public:
-    // Reads the Q ranges of a case of M padded slots from `in` and writes
-    // their answers to `out`, from the maxima of X and the stored values
-    // `raw`: the answers of every range read, also when the input fails.
+    // Reads the Q ranges of a case of M padded slots and writes their
+    // answers, from the maxima of X and the stored values raw: the answers of
+    // every range read, also when the input fails. The ranges pending are
+    // answered when the chunk is full, and before a read that may wait for
+    // input.
+    template <RangeMaximum Maxima>
     void answer(Reader& in, int32_t Q, int32_t M, const Maxima& maxima, std::span<const int32_t> raw,
                 kit::Writer& out)
     {
@@ -48,35 +60,25 @@ public:
         shift = std::max(0, static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(M - 1))) - bucketBits);
         const int32_t most = std::clamp(M / 16, chunkLeast, chunkMost);
         reserve(std::min(Q, most));
-        const Case c{maxima, raw, out};
-        const BeforeWait owed(in, [this, &c] {
-            answerChunk(c);
-            c.out.flush();
-        });
+        int32_t pending = 0; // ranges read and not yet answered
         try {
             for (int32_t q = 0; q < Q; ++q) {
-                const int32_t a = std::min(max(in.number(), 1) - 1, M - 1);
-                const int32_t b = std::min(max(in.number(), 0) - 1, M - 1);
-                ranges[static_cast<size_t>(pending++)] = {a, b};
+                if (in.mayWait() && pending > 0) [[unlikely]]
+                    pending = answerChunk(pending, maxima, raw, out);
+                const int32_t first = in.number();
+                ranges[static_cast<size_t>(pending++)] = slotsOf(first, in.number(), M);
                 if (pending == most)
-                    answerChunk(c);
+                    pending = answerChunk(pending, maxima, raw, out);
             }
         } catch (const kit::InputError&) {
-            answerChunk(c);
+            answerChunk(pending, maxima, raw, out);
             throw;
         }
-        answerChunk(c);
+        answerChunk(pending, maxima, raw, out);
     }
 
 private:
-    // What the answers of a case come from, and where they go.
-    struct Case {
-        const Maxima& maxima;
-        std::span<const int32_t> raw;
-        kit::Writer& out;
-    };
-
-    // Room for a chunk of n queries, and for the parts of a sorted case.
+    // Room for a chunk of n ranges, and for the parts of a sorted case.
     void reserve(int32_t n)
     {
         if (n > 0 && ranges.size() < static_cast<size_t>(n)) {
@@ -88,71 +90,64 @@ private:
             partStarts.resize((size_t{1} << bucketBits) + 1);
     }
 
-    // The queries pending, answered in one pass that works out each plan
-    // `lead` queries ahead of its answer and fetches what the plan reads, and
-    // fetches raw[m - 1] `lead` queries ahead of writing the value down; the
-    // answers are then written in input order. In a case too large for the
-    // cache the pass takes the queries in the order of their ends, so that
-    // each reads memory close to what the one before read: the block of its
-    // end, the maxima up to it and, as the repeat of a wide range lies mostly
-    // near its end, raw[m - 1]; a's block is read only when the maximum found
-    // is below that block's end. A chunk holds at most a 16th as many
-    // queries as the case has slots.
-    void answerChunk(const Case& c)
+    // Answers the first n ranges of the chunk and writes their answers in
+    // input order; returns how many are left pending, none. The pass works
+    // out each plan `lead` ranges ahead of its maximum and fetches what the
+    // plan reads, and fetches raw[m - 1] `lead` ranges ahead of the answer.
+    // In a case too large for the cache it takes the ranges in the order of
+    // their ends, so that each reads memory close to what the one before
+    // read: the block of its end, the maxima up to it and, as the repeat of a
+    // wide range lies mostly near its end, raw[m - 1]; a's block is read only
+    // when the maximum found is below that block's end. A chunk holds at
+    // least 1024 ranges and otherwise at most a 16th as many as the case has
+    // slots.
+    template <RangeMaximum Maxima>
+    int32_t answerChunk(int32_t n, const Maxima& maxima, std::span<const int32_t> raw, kit::Writer& out)
     {
-        const Maxima& maxima = c.maxima;
-        const std::span<const int32_t> raw = c.raw;
-        const int32_t n = std::exchange(pending, 0);
         const auto stored = static_cast<int32_t>(raw.size());
         if (sorted)
             sortByEnds(n);
-        const auto query = [&](int32_t j) { return sorted ? order[static_cast<size_t>(j)] : j; };
-        // Query j's plan waits in plans[j % ring] and its maximum in
-        // maxima[j % ring].
+        const auto query = [this](int32_t j) { return sorted ? order[static_cast<size_t>(j)] : j; };
+        // Range j's plan waits in plans[j % ring], and its maximum in
+        // found[j % ring].
         constexpr int32_t ring = 2 * lead;
-        std::array<Plan, ring> plans;
-        std::array<std::pair<int32_t, int32_t>, ring> found; // query, and m or -m as in answers
+        std::array<typename Maxima::Plan, ring> plans;
+        struct Found {
+            int32_t query, a, m;
+        };
+        std::array<Found, ring> found;
         for (int32_t j = -2 * lead; j < n; ++j) {
             if (sorted && j + 3 * lead < n)
-                fetch(&ranges[static_cast<size_t>(order[static_cast<size_t>(j + 3 * lead)])]);
+                prefetch(&ranges[static_cast<size_t>(order[static_cast<size_t>(j + 3 * lead)])]);
             if (const int32_t k = j + 2 * lead; k < n) {
-                const auto [a, b] = ranges[static_cast<size_t>(query(k))];
-                Plan& q = plans[static_cast<size_t>(k % ring)];
-                q = maxima.plan(a, b);
-                maxima.fetch(q);
+                const Range r = ranges[static_cast<size_t>(query(k))];
+                typename Maxima::Plan& q = plans[static_cast<size_t>(k % ring)];
+                q = maxima.plan(r.a, r.b);
+                maxima.prefetch(q);
             }
             if (const int32_t k = j + lead; k >= 0 && k < n) {
-                const Plan& q = plans[static_cast<size_t>(k % ring)];
+                const typename Maxima::Plan& q = plans[static_cast<size_t>(k % ring)];
                 const int32_t m = maxima.over(q);
                 if (q.a < m && m <= stored)
-                    fetch(&raw[static_cast<size_t>(m - 1)]);
-                found[static_cast<size_t>(k % ring)] = {query(k), q.a < m ? m : -m};
+                    prefetch(&raw[static_cast<size_t>(m - 1)]);
+                found[static_cast<size_t>(k % ring)] = {query(k), q.a, m};
             }
             if (j >= 0) {
-                const auto [k, m] = found[static_cast<size_t>(j % ring)];
-                answers[static_cast<size_t>(k)] = {m, m > 0 ? (m <= stored ? raw[static_cast<size_t>(m - 1)] : -1) : 0};
+                const auto [at, a, m] = found[static_cast<size_t>(j % ring)];
+                answers[static_cast<size_t>(at)] = answerOf(a, m, raw);
             }
         }
-        // Written with a branch on what each answer says: for large cases
-        // that measured faster than writeAnswer's copies, which pay where
-        // small cases mix their answers.
-        for (int32_t k = 0; k < n; ++k) {
-            const auto [m, value] = answers[static_cast<size_t>(k)];
-            if (withMarker && m == 0)
-                c.out.put(markerLine);
-            if (m > 0)
-                c.out.line(value);
-            else
-                c.out.put("OK\n");
-        }
+        for (int32_t k = 0; k < n; ++k)
+            writeAnswer<Writing::branching>(out, answers[static_cast<size_t>(k)]);
+        return 0;
     }
 
-    // `order` of the first n queries by the part of the case that holds
-    // their ends, and within a part in input order.
+    // `order` of the first n ranges by the part of the case that holds their
+    // ends, and within a part in input order.
     void sortByEnds(int32_t n)
     {
-        const auto partOf = [&](int32_t k) {
-            return static_cast<size_t>(max(ranges[static_cast<size_t>(k)].second, 0) >> shift);
+        const auto partOf = [this](int32_t k) {
+            return static_cast<size_t>(max(ranges[static_cast<size_t>(k)].b, 0) >> shift);
         };
         std::fill(partStarts.begin(), partStarts.end(), 0);
         for (int32_t k = 0; k < n; ++k)
@@ -162,11 +157,12 @@ private:
             order[static_cast<size_t>(partStarts[partOf(k)]++)] = k;
     }
 
-    std::vector<std::pair<int32_t, int32_t>> ranges; // a and b, as slots
+    std::vector<Range> ranges;
     std::vector<int32_t> order;
-    std::vector<std::pair<int32_t, int32_t>> answers; // m, or -m without a repeat; raw[m - 1]
-    std::vector<int32_t> partStarts; // where the queries of each part of the case start in `order`
-    int32_t pending = 0;             // queries read and not yet answered
-    bool sorted = false;             // the case takes its queries in the order of their ends
+    std::vector<Answer> answers; // in input order
+    std::vector<int32_t> partStarts; // where the ranges of each part of the case start in `order`
+    bool sorted = false;             // the case takes its ranges in the order of their ends
     int32_t shift = 0;               // a slot's part of the case is the slot >> shift
 };
+
+} // namespace unique

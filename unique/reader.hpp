@@ -1,38 +1,37 @@
 // The solver's input: whitespace-separated decimal integers from standard
-// input, each with an optional sign, in the signed 32-bit range.
+// input, each with an optional sign, in the signed 32-bit range; and the
+// values of a case, padded.
 #pragma once
 
 #include "../common/filter.hpp"
+#include "../common/input.hpp"
+#include "kernels.hpp"
+#include "memory.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <memory>
-#include <numeric>
-#include <utility>
+#include <new>
+#include <span>
 
-// Input is read as it comes, in blocks of what is there. A read that would
-// wait for input calls beforeWait first, so that nothing owed for the input
-// read so far is held back meanwhile; that is checked only when the bytes at
-// hand run low, so that a file or a fast pipe is still read in large blocks.
-//
-// A plain number is parsed 8 bytes at a time. Lines are counted as a block
-// is let go, and when a header or a message asks for one, from where the
-// last count stopped.
+namespace unique {
+
+// A plain number is parsed 8 bytes at a time from the bytes at hand, which
+// are read in blocks of 256 KiB; anything else a byte at a time.
 class Reader {
 public:
-    std::function<void()> beforeWait = [] {};
+    // Before it waits for input, `owed` is written out.
+    explicit Reader(kit::Writer& owed) : in(size, lookahead, owed) {}
 
     // Nearly every number stands whole in the buffer after one whitespace
     // byte, has at most 15 digits and ends at whitespace: that is read here,
     // and anything else by general().
     [[gnu::always_inline]] int32_t number()
     {
-        const char* s = p;
-        if (end - s < lookahead) [[unlikely]]
+        const char* s = in.at();
+        if (in.end() - s < lookahead) [[unlikely]]
             return general();
         auto c = static_cast<unsigned char>(*s);
         if (kit::isSpace(c))
@@ -55,24 +54,23 @@ public:
         if (length == 0 || length == 16 || !kit::isSpace(static_cast<unsigned char>(*e)) ||
             v > uint64_t{INT32_MAX} + negative) [[unlikely]]
             return general();
-        p = e;
+        in.skipTo(e);
         return static_cast<int32_t>(negative ? 0 - v : v);
     }
 
     // The line of the number read last.
-    int64_t lineNumber() { return lineAt(p); }
+    int64_t lineNumber() { return in.line(); }
 
-    // Takes the line end after the closing header: the one character after
-    // it, and the LF after a CR. A seekable input is left just past it, so
-    // that whatever follows is there for the next reader.
+    // Whether reading the next two numbers may wait for input; see
+    // kit::Input::pairMayWait().
+    bool mayWait() { return !in.pairAtHand() && in.pairMayWait(); }
+
+    // Takes the line end after the closing header. A seekable input is left
+    // just past it, so that whatever follows is there for the next reader.
     void leave()
     {
-        if (const int c = peek(); c != EOF) {
-            ++p;
-            if (c == '\r' && peek() == '\n')
-                ++p;
-        }
-        kit::giveBack(static_cast<size_t>(end - p));
+        in.dropLineEnd();
+        in.leave();
     }
 
 private:
@@ -117,103 +115,56 @@ private:
     {
         int c = skipSpace();
         if (c == EOF)
-            throw kit::InputError(kit::onLine(kit::lastLine(lineAt(end), endsLine),
-                                              "input ended before the closing \"0 0\" line"));
-        return kit::decimal(c, [this] { return advance(); }, [this] { return lineAt(p); });
+            throw kit::InputError(kit::onLine(in.lastLine(), "input ended before the closing \"0 0\" line"));
+        return kit::decimal(c, [this] { return in.advance(); }, [this] { return in.line(); });
     }
 
-    // Keeps the unread bytes and reads more after them: what is there, or,
-    // when no byte is left, whatever comes next.
-    void fill()
-    {
-        if (ended)
-            return;
-        const bool dry = p == end;
-        lineAt(p); // the bytes before p are about to go
-        const size_t kept = static_cast<size_t>(end - p);
-        std::memmove(io.get(), p, kept);
-        p = io.get();
-        end = p + kept;
-        counted = p;
-        if (!kit::inputThere()) {
-            if (!dry)
-                return;
-            beforeWait();
-        }
-        const size_t n = kit::readInput(io.get() + kept, size - kept);
-        ended = n == 0;
-        end += n;
-        if (n > 0)
-            endsLine = end[-1] == '\n';
-    }
-
-    int peek()
-    {
-        if (p == end)
-            fill();
-        return p == end ? EOF : static_cast<unsigned char>(*p);
-    }
-
-    int advance()
-    {
-        ++p;
-        return peek();
-    }
-
+    // Past white space to the next byte, with at least `lookahead` bytes at
+    // hand where the input has them; EOF at the end of input.
     int skipSpace()
     {
-        for (;; ++p) {
-            if (end - p < lookahead) {
-                fill();
-                if (p == end)
+        for (;; in.skipTo(in.at() + 1)) {
+            if (in.end() - in.at() < lookahead) {
+                in.refill();
+                if (in.at() == in.end())
                     return EOF;
             }
-            if (const auto c = static_cast<unsigned char>(*p); !kit::isSpace(c))
+            if (const auto c = static_cast<unsigned char>(*in.at()); !kit::isSpace(c))
                 return c;
         }
     }
 
-    // The line that holds the byte at q, at or past where the count stopped.
-    // Line ends are summed in byte-wide counters, up to 255 times 32 bytes at
-    // a time, which the compiler keeps in vector lanes.
-    int64_t lineAt(const char* q)
-    {
-        while (q - counted >= 32) {
-            const ptrdiff_t rounds = std::min<ptrdiff_t>((q - counted) / 32, 255);
-            std::array<uint8_t, 32> sums{};
-            for (ptrdiff_t k = 0; k < rounds; ++k, counted += 32)
-                for (size_t i = 0; i < 32; ++i)
-                    sums[i] = static_cast<uint8_t>(sums[i] + (counted[i] == '\n'));
-            lines += std::accumulate(sums.begin(), sums.end(), int64_t{0});
-        }
-        lines += std::count(counted, q, '\n');
-        counted = q;
-        return lines + 1;
-    }
-
-    // The bytes read and not yet used, with room past their end for load().
-    std::unique_ptr<char[]> io = std::make_unique<char[]>(size + lookahead);
-    const char* p = io.get();
-    const char* end = io.get();
-    const char* counted = io.get(); // lines are counted up to here
-    int64_t lines = 0;               // line ends before `counted`; 2^30 values and queries pass 2^31
-    bool ended = false;
-    bool endsLine = false; // the last byte read so far is a line end
+    kit::Input in;
 };
 
-// While it lives, `in` runs `hook` before it waits for input, in place of
-// what it ran before.
-class BeforeWait {
-public:
-    BeforeWait(Reader& reader, std::function<void()> hook)
-        : in(reader), before(std::exchange(reader.beforeWait, std::move(hook)))
-    {
-    }
-    BeforeWait(const BeforeWait&) = delete;
-    BeforeWait& operator=(const BeforeWait&) = delete;
-    ~BeforeWait() { in.beforeWait = std::move(before); }
+constexpr int32_t maxValues = int32_t{1} << 30;      // the largest padded length
+constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
 
-private:
-    Reader& in;
-    std::function<void()> before;
-};
+// The smallest power of two not below M, 1 for M <= 1.
+inline int32_t paddedLength(int32_t M)
+{
+    return static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(max(M, 1))));
+}
+
+// The M values of a case, then -1 up to `padded` slots, of which only the
+// first filler slot is stored: each later one follows another -1, so that
+// its X is its own slot, the largest X can be, and a range that reaches it
+// has its maximum there. Room for up to 2^24 values is asked for at once
+// where the system grants it, so that they are seldom copied as they grow.
+// Only what the values fill is touched; a header may claim more values than
+// follow, so a refusal is no error yet. `raw` keeps its room from case to
+// case.
+inline void readValues(Reader& in, int32_t M, int32_t padded, Array<int32_t>& raw)
+{
+    raw.clear();
+    try {
+        raw.reserve(static_cast<size_t>(std::min(padded, reservedValues)));
+    } catch (const std::bad_alloc&) {
+    }
+    for (int32_t i = 0; i < M; ++i)
+        raw.push_back(in.number());
+    if (raw.size() < static_cast<size_t>(padded))
+        raw.push_back(-1);
+}
+
+} // namespace unique

@@ -1,0 +1,207 @@
+// Standard input as the kit's programs read it: the bytes at hand, read in
+// blocks of what is there; the line of any byte; the line end after a token;
+// the end of input and its last line; and what is left unread given back.
+//
+// A block is read without waiting whenever bytes are there. Only when no byte
+// is at hand and none is there does a read wait, and the output owed is
+// written first, so that another program can drive a program through pipes.
+// A program that owes more than its buffered output (answers not yet worked
+// out) asks pairMayWait() before it reads on, and writes them first.
+#pragma once
+
+#include "filter.hpp"
+
+#include <poll.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <string>
+
+namespace kit {
+
+// Whether a read of standard input would return at once: bytes are there,
+// or its end, or an error, which the read reports.
+inline bool inputThere()
+{
+    pollfd f{0, POLLIN, 0};
+    return poll(&f, 1, 0) != 0;
+}
+
+// Up to `room` bytes of standard input into `to`, waiting for them when none
+// are there; how many, 0 at its end. A failed read throws InputError.
+inline size_t readInput(char* to, size_t room)
+{
+    ssize_t n = 0;
+    while ((n = read(0, to, room)) < 0 && errno == EINTR) {
+    }
+    if (n < 0)
+        throw InputError(std::string("standard input: ") + std::strerror(errno));
+    return static_cast<size_t>(n);
+}
+
+class Input {
+public:
+    // Holds up to `bytes` bytes at hand, followed by `padding` bytes that may
+    // be read and are no input; before a read waits, `owed` is written out.
+    // A program that must read no byte past the token it needs takes a
+    // buffer of one byte.
+    Input(size_t bytes, size_t padding, Writer& owed)
+        : size(bytes), io(std::make_unique<char[]>(bytes + padding)), p(io.get()), stop(io.get()),
+          counted(io.get()), pairStart(io.get()), out(owed)
+    {
+        std::fill_n(io.get(), bytes + padding, '\0');
+    }
+
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // The bytes at hand run from at() to end(); skipTo() uses those before q.
+    const char* at() const { return p; }
+    const char* end() const { return stop; }
+    void skipTo(const char* q) { p = q; }
+
+    // The byte at hand, or EOF at the end of input; with none at hand, what
+    // comes next is read first.
+    int peek()
+    {
+        if (p == stop)
+            refill();
+        return p == stop ? EOF : static_cast<unsigned char>(*p);
+    }
+
+    // Uses the byte at hand and returns the next, as peek() does.
+    int advance()
+    {
+        ++p;
+        return peek();
+    }
+
+    // Keeps the bytes at hand and reads more after them: what is there, or,
+    // when no byte is at hand, whatever comes next, the output owed written
+    // before the wait.
+    void refill()
+    {
+        lineAt(p); // the bytes before p are about to go
+        const auto kept = static_cast<size_t>(stop - p);
+        std::memmove(io.get(), p, kept);
+        p = io.get();
+        stop = p + kept;
+        counted = p;
+        if (const bool there = !ended && kept < size && inputThere(); there || (!ended && kept == 0)) {
+            if (!there)
+                out.flush();
+            const size_t n = readInput(io.get() + kept, size - kept);
+            ended = n == 0;
+            stop += n;
+            if (n > 0)
+                endsLine = stop[-1] == '\n';
+        }
+        pairStart = p; // found again when pairMayWait() is asked
+    }
+
+    // Whether the next two whitespace-separated tokens are known to stand
+    // whole at hand, each followed by a white space byte, when the bytes at
+    // hand start at a token's end or before a token: reading them then never
+    // waits. Known once pairMayWait() has looked, until the next refill.
+    bool pairAtHand() const { return p < pairStart; }
+
+    // Whether reading the next two tokens may wait for input: they do not
+    // stand whole at hand, the input has not ended, and no more bytes are
+    // there, or no room is left for them. Reads what is there meanwhile.
+    bool pairMayWait()
+    {
+        while (!ended) {
+            findPair();
+            if (pairAtHand())
+                return false;
+            if (stop - p == static_cast<ptrdiff_t>(size) || !inputThere())
+                return true;
+            refill();
+        }
+        return false;
+    }
+
+    // The line that holds the byte at q, at or past where the count stopped.
+    // Line ends are summed in byte-wide counters, up to 255 times 32 bytes at
+    // a time, which the compiler keeps in vector lanes.
+    int64_t lineAt(const char* q)
+    {
+        while (q - counted >= 32) {
+            const ptrdiff_t rounds = std::min<ptrdiff_t>((q - counted) / 32, 255);
+            std::array<uint8_t, 32> sums{};
+            for (ptrdiff_t k = 0; k < rounds; ++k, counted += 32)
+                for (size_t i = 0; i < 32; ++i)
+                    sums[i] = static_cast<uint8_t>(sums[i] + (counted[i] == '\n'));
+            lines += std::accumulate(sums.begin(), sums.end(), int64_t{0});
+        }
+        lines += std::count(counted, q, '\n');
+        counted = q;
+        return lines + 1;
+    }
+
+    // The line of the byte at hand.
+    int64_t line() { return lineAt(p); }
+
+    // At the end of input, the line that holds its last byte.
+    int64_t lastLine() { return kit::lastLine(lineAt(stop), endsLine); }
+
+    // Uses the line end after a token: the one byte after it, and the LF
+    // after it when it is a CR.
+    void dropLineEnd()
+    {
+        if (const int c = peek(); c != EOF) {
+            ++p;
+            if (c == '\r' && peek() == '\n')
+                ++p;
+        }
+    }
+
+    // Gives back the bytes at hand, so that a seekable input is left just
+    // past the last byte used for whoever reads it next; on a pipe or a
+    // terminal the lseek fails harmlessly.
+    void leave() const
+    {
+        if (const auto unread = static_cast<off_t>(stop - p); unread > 0)
+            lseek(0, -unread, SEEK_CUR);
+    }
+
+private:
+    // pairStart: the start of the next-to-last token at hand that white space
+    // follows, behind a white space byte of its own; the first byte at hand
+    // when no two such tokens are there.
+    void findPair()
+    {
+        const char* q = stop;
+        const auto back = [&q, this](bool space) {
+            while (q > p && isSpace(static_cast<unsigned char>(q[-1])) == space)
+                --q;
+        };
+        back(false); // a token that may go on past the bytes at hand
+        for (int k = 0; k < 2; ++k) {
+            back(true);
+            back(false);
+        }
+        pairStart = q;
+    }
+
+    size_t size;
+    std::unique_ptr<char[]> io;
+    const char* p;       // the first byte at hand
+    const char* stop;    // past the last
+    const char* counted; // lines are counted up to here
+    const char* pairStart;
+    Writer& out;
+    int64_t lines = 0; // line ends before `counted`; 2^30 values and queries pass 2^31
+    bool ended = false;
+    bool endsLine = false; // the last byte read so far is a line end
+};
+
+} // namespace kit

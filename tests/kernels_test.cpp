@@ -1,0 +1,440 @@
+// The solver's kernels and structures, each beside its twins and beside a
+// naive version written from its definition: every implementation on the
+// same hand-made and random inputs, exhaustively at small sizes.
+#include "../bench/crafted.hpp"
+#include "../unique/hash.hpp"
+#include "../unique/kernels.hpp"
+#include "../unique/layout.hpp"
+#include "../unique/maxima.hpp"
+#include "../unique/memory.hpp"
+#include "../unique/previous.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <random>
+#include <set>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using unique::Group;
+
+// ---- Groups: the entries of a group compared with a tag at once.
+
+// Bit k of `empty` for an unused entry k (0), bit k of `match` for a used
+// one whose bits under `tags` are t.
+Group naiveGroup(const std::vector<int32_t>& g, int32_t t, int32_t tags)
+{
+    Group r{0, 0};
+    for (size_t k = 0; k < g.size(); ++k) {
+        if (g[k] == 0)
+            r.empty |= 1u << k;
+        else if ((g[k] & tags) == t)
+            r.match |= 1u << k;
+    }
+    return r;
+}
+
+template <class Groups> class GroupsTest : public testing::Test {};
+using GroupKinds = testing::Types<unique::PortableGroups
+#if defined(__x86_64__)
+                                  ,
+                                  unique::SseGroups
+#endif
+                                  >;
+TYPED_TEST_SUITE(GroupsTest, GroupKinds);
+
+// Each entry is unused, used with the tag sought, or used with another tag
+// that differs from it in one bit; its slot bits are any from 1 up. For
+// every two of those three kinds, every pattern of them over the 16 entries,
+// and random patterns of all three, for slot fields of several widths and
+// tags at both ends of their range, 0 among them, whose entries look like
+// unused ones under the tag mask.
+TYPED_TEST(GroupsTest, AgreeWithNaiveOnEveryPattern)
+{
+    static_assert(unique::group == 16);
+    std::mt19937 rng(20261224);
+    for (const int32_t idxBits : {1, 7, 13, 30}) {
+        const int32_t idxMask = static_cast<int32_t>((uint32_t{1} << idxBits) - 1);
+        const int32_t tags = ~idxMask;
+        const auto topTag = static_cast<int32_t>((uint32_t{1} << (31 - idxBits)) - 1);
+        for (const int32_t tag : {0, 1, topTag}) {
+            const int32_t t = tag << idxBits;
+            const int32_t other = (tag ^ (tag == topTag ? 1 << (30 - idxBits) : 1)) << idxBits;
+            const auto entry = [&](int kind) {
+                const int32_t slot = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(idxMask));
+                return kind == 0 ? 0 : (kind == 1 ? t : other) | slot;
+            };
+            const auto check = [&](const std::vector<int32_t>& g) {
+                const Group want = naiveGroup(g, t, tags);
+                const Group got = TypeParam::of(g.data(), t, tags);
+                ASSERT_EQ(got.match, want.match) << idxBits << " " << tag;
+                ASSERT_EQ(got.empty, want.empty) << idxBits << " " << tag;
+            };
+            std::vector<int32_t> g(16);
+            for (const auto& [inSet, outside] : {std::pair{0, 1}, {1, 2}, {2, 0}})
+                for (uint32_t set = 0; set < 1 << 16; ++set) {
+                    for (size_t k = 0; k < 16; ++k)
+                        g[k] = entry(set >> k & 1 ? inSet : outside);
+                    check(g);
+                }
+            for (int round = 0; round < 20000; ++round) {
+                for (size_t k = 0; k < 16; ++k)
+                    g[k] = entry(static_cast<int>(rng() % 3));
+                check(g);
+            }
+        }
+    }
+}
+
+// ---- Block maxima: the maximum over part of a block or a superblock.
+
+template <class Maxima> class BlockKernelsTest : public testing::Test {};
+using BlockKinds = testing::Types<unique::BaseMaxima
+#if defined(__x86_64__)
+                                  ,
+                                  unique::Avx2Maxima
+#endif
+                                  >;
+TYPED_TEST_SUITE(BlockKernelsTest, BlockKinds);
+
+template <class Maxima> bool runsHere()
+{
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<Maxima, unique::Avx2Maxima>)
+        return Maxima::runsHere();
+#endif
+    return true;
+}
+
+// Every part lo..hi of a block and of a superblock, on entries that are all
+// different, all equal, 0 but one, or the largest a slot can have.
+TYPED_TEST(BlockKernelsTest, AgreeWithNaiveOnEveryPart)
+{
+    if (!runsHere<TypeParam>())
+        GTEST_SKIP() << "the processor lacks AVX2";
+    std::mt19937 rng(20261225);
+    std::vector<std::vector<int32_t>> arrays;
+    for (int round = 0; round < 30; ++round) {
+        std::vector<int32_t> p(unique::superblock);
+        for (int32_t& x : p)
+            x = static_cast<int32_t>(rng() % (round < 10 ? 100u : 1u << 30));
+        arrays.push_back(p);
+    }
+    arrays.emplace_back(unique::superblock, 7);
+    std::vector<int32_t> one(unique::superblock, 0);
+    one[37] = 5;
+    arrays.push_back(one);
+    arrays.emplace_back(unique::superblock, (1 << 30) - 1);
+    for (const std::vector<int32_t>& p : arrays)
+        for (const int32_t n : {unique::block, unique::superblock})
+            for (int32_t lo = 0; lo < n; ++lo)
+                for (int32_t hi = lo; hi < n; ++hi) {
+                    const int32_t want = *std::max_element(p.begin() + lo, p.begin() + hi + 1);
+                    const int32_t got = n == unique::block ? TypeParam::inBlock(p.data(), lo, hi)
+                                                           : TypeParam::inSuperblock(p.data(), lo, hi);
+                    ASSERT_EQ(got, want) << n << ": " << lo << ".." << hi;
+                }
+}
+
+// ---- X: one plus the slot of each slot's previous occurrence.
+
+std::vector<int32_t> naiveX(const std::vector<int32_t>& raw)
+{
+    std::map<int32_t, int32_t> latest; // value: one plus its latest slot
+    std::vector<int32_t> X;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        int32_t& at = latest[raw[i]];
+        X.push_back(at);
+        at = static_cast<int32_t>(i) + 1;
+    }
+    return X;
+}
+
+// X from each way of building it, with a fresh table of zeros; whether the
+// table held within its budget.
+struct Linker {
+    const char* name;
+    std::function<bool(std::span<const int32_t>, std::span<int32_t>, std::span<int32_t>, const unique::Tabulation&)>
+        link;
+};
+
+const std::vector<Linker> linkers = {
+    {"probing", unique::linkByProbing},
+    {"portable groups", unique::linkByGroups<unique::PortableGroups>},
+#if defined(__x86_64__)
+    {"SSE2 groups", unique::linkByGroups<unique::SseGroups>},
+#endif
+    {"sort",
+     [](std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, const unique::Tabulation&) {
+         unique::linkBySort(raw, X, last);
+         return true;
+     }},
+};
+
+std::vector<int32_t> linked(const Linker& l, const std::vector<int32_t>& raw, const unique::Tabulation& hash,
+                            bool& held)
+{
+    std::vector<int32_t> X(raw.size(), -7), last(unique::tableEntries(raw.size()), 0);
+    held = l.link(raw, X, last, hash);
+    return X;
+}
+
+// Random values of every count up to 300, and larger ones, from alphabets of
+// one value to many more than the slots, extremes among them.
+TEST(Linking, EveryWayAgreesWithNaive)
+{
+    std::mt19937 rng(20261226);
+    std::vector<size_t> counts;
+    for (size_t n = 1; n <= 300; ++n)
+        counts.push_back(n);
+    for (const size_t n : {1000u, 4095u, 4096u, 20000u})
+        counts.push_back(n);
+    for (const size_t n : counts) {
+        const auto alphabet = static_cast<uint32_t>(std::max<size_t>(1, n % 4 == 0 ? n / 8 : 3 * n));
+        std::vector<int32_t> raw(n);
+        for (int32_t& v : raw) {
+            v = static_cast<int32_t>(rng() % alphabet) - 1;
+            if (rng() % 50 == 0)
+                v = rng() % 2 ? INT32_MIN : INT32_MAX;
+        }
+        const unique::Tabulation hash(rng());
+        const std::vector<int32_t> want = naiveX(raw);
+        for (const Linker& l : linkers) {
+            bool held = false;
+            ASSERT_EQ(linked(l, raw, hash, held), want) << l.name << ", " << n << " values";
+            EXPECT_TRUE(held) << l.name << ", " << n << " values";
+        }
+    }
+}
+
+// A value v whose entry stands after that of another value u with the same
+// tag in the same group: each later v is found only past u's entry, which
+// the group probe must not take for a miss. u and v come first, then
+// distinct values, then both again.
+TEST(Linking, ValueBehindAnotherWithTheSameTag)
+{
+    const unique::Tabulation hash(KNOWN_SEED);
+    for (const size_t stored : {64u, 300u, 4096u}) {
+        const auto [u, v] = sameGroupAndTag(KNOWN_SEED, stored);
+        ASSERT_NE(u, v);
+        std::vector<int32_t> raw = {u, v, v, u, v};
+        for (int32_t k = 0; raw.size() < stored - 3; ++k)
+            raw.push_back((1 << 21) + k);
+        raw.insert(raw.end(), {v, u, v});
+        const std::vector<int32_t> want = naiveX(raw);
+        for (const Linker& l : linkers) {
+            bool held = false;
+            EXPECT_EQ(linked(l, raw, hash, held), want) << l.name << ", " << stored << " slots";
+        }
+        // Both entries stand in one group, with one tag.
+        const unique::EntryBits bits(static_cast<int32_t>(stored));
+        std::vector<int32_t> X(stored), last(unique::tableEntries(stored), 0);
+        ASSERT_TRUE(unique::linkByGroups<unique::PortableGroups>(raw, X, last, hash));
+        const size_t home = (uint64_t{hash(u)} * (last.size() / unique::group) >> 32) * unique::group;
+        EXPECT_EQ(std::count_if(last.begin() + static_cast<ptrdiff_t>(home),
+                                last.begin() + static_cast<ptrdiff_t>(home) + unique::group,
+                                [&](int32_t e) { return e != 0 && (e & ~bits.idxMask) == bits.tag(hash(u)); }),
+                  2);
+    }
+}
+
+// Values crafted against the tables of the known seed, as the benchmark and
+// the solver's tests make them, defeat every table the build tries: X comes
+// from the sort, and is right. Random values of the same counts do not.
+TEST(Linking, CraftedValuesFallBackToTheSort)
+{
+    struct Row {
+        const char* kind;
+        int64_t n;
+        bool inCache;
+    };
+    for (const Row row : {Row{"collide", 4096, true}, Row{"collide", 262144, false}, Row{"climb", 262144, false}}) {
+        SCOPED_TRACE(std::string(row.kind) + " " + std::to_string(row.n));
+        std::mt19937_64 rng(20261221); // make-input's
+        const CraftedKind k = std::string(row.kind) == "collide" ? collide(row.n) : climb(row.n);
+        const std::vector<int32_t> craftedValues = crafted(rng, row.n, k.bits, k.perPrefix, KNOWN_SEED);
+        std::vector<int32_t> randomValues(craftedValues.size());
+        for (int32_t& x : randomValues)
+            x = static_cast<int32_t>(rng() % (1u << 30));
+        for (const bool crafting : {true, false}) {
+            const std::vector<int32_t>& raw = crafting ? craftedValues : randomValues;
+            const auto expected = crafting ? unique::Linked::bySort : unique::Linked::byTable;
+            std::vector<int32_t> X(raw.size()), last(unique::tableEntries(raw.size()), 0);
+            unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
+            if (row.inCache) {
+                EXPECT_EQ(unique::linkSlots<unique::linkByGroups<unique::PortableGroups>>(raw, X, last, hashing),
+                          expected);
+                EXPECT_EQ(X, naiveX(raw));
+#if defined(__x86_64__)
+                std::fill(last.begin(), last.end(), 0);
+                EXPECT_EQ(unique::linkSlots<unique::linkByGroups<unique::SseGroups>>(raw, X, last, hashing),
+                          expected);
+                EXPECT_EQ(X, naiveX(raw));
+#endif
+            } else {
+                EXPECT_EQ(unique::linkSlots<unique::linkByProbing>(raw, X, last, hashing), expected);
+                EXPECT_EQ(X, naiveX(raw));
+            }
+        }
+    }
+}
+
+// ---- Maxima of X over ranges of slots.
+
+// The maximum of X over slots a..b, each slot i past the stored ones counting
+// as X = i; for a reversed range (b < a, b below 0 counting as 0), the
+// larger of X on either side of the point where halving the slots from
+// [0, 2^30) first parts a from b, or X at slot 0 when they never part.
+int32_t naiveMax(const std::vector<int32_t>& X, int32_t a, int32_t b)
+{
+    const auto x = [&](int32_t i) { return i < static_cast<int32_t>(X.size()) ? X[static_cast<size_t>(i)] : i; };
+    if (a <= b) {
+        int32_t m = 0;
+        for (int32_t i = a; i <= b; ++i)
+            m = std::max(m, x(i));
+        return m;
+    }
+    b = std::max(b, 0);
+    int32_t lo = 0, hi = 1 << 30;
+    while (hi - lo > 1) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (a < mid && b < mid)
+            hi = mid;
+        else if (a >= mid && b >= mid)
+            lo = mid;
+        else
+            return std::max(x(mid - 1), x(mid));
+    }
+    return x(lo);
+}
+
+// Every structure over one X, and the plans' kinds the block maxima took.
+class Structures {
+public:
+    explicit Structures(const std::vector<int32_t>& X)
+        : stored(static_cast<int32_t>(X.size())), blocks(padded(X))
+    {
+        std::span<int32_t> row = sparse.slots(X.size());
+        std::copy(X.begin(), X.end(), row.begin());
+        sparse.build();
+        withKernels.emplace_back("base block maxima", blocks.get(), stored, unique::kernelsOf<unique::BaseMaxima>());
+#if defined(__x86_64__)
+        if (unique::Avx2Maxima::runsHere())
+            withKernels.emplace_back("AVX2 block maxima", blocks.get(), stored,
+                                     unique::kernelsOf<unique::Avx2Maxima>());
+#endif
+    }
+
+    // Checks every structure's maximum over a..b against `want`.
+    void check(int32_t a, int32_t b, int32_t want, std::set<int32_t>& kinds) const
+    {
+        ASSERT_EQ(sparse.over(sparse.plan(a, b)), want) << "sparse table, " << a << ".." << b << " of " << stored;
+        for (const Named& n : withKernels) {
+            const unique::BlockPlan q = n.maxima.plan(a, b);
+            n.maxima.prefetch(q);
+            kinds.insert(q.kind);
+            ASSERT_EQ(n.maxima.over(q), want) << n.name << ", " << a << ".." << b << " of " << stored;
+        }
+    }
+
+private:
+    // X in whole blocks, zeros past the stored slots, as the solver lays it.
+    static unique::Pages<int32_t> padded(const std::vector<int32_t>& X)
+    {
+        const size_t room = (X.size() + unique::block - 1) / unique::block * unique::block;
+        unique::Pages<int32_t> p(room);
+        std::fill(std::copy(X.begin(), X.end(), p.get()), p.get() + room, 0);
+        return p;
+    }
+
+    struct Named {
+        Named(const char* n, const int32_t* X, int32_t count, unique::BlockKernels k) : name(n), maxima(X, count, k) {}
+        const char* name;
+        unique::BlockMaxima maxima;
+    };
+
+    int32_t stored;
+    unique::Pages<int32_t> blocks;
+    unique::SparseMaxima sparse;
+    std::list<Named> withKernels;
+};
+
+std::vector<int32_t> randomX(std::mt19937& rng, size_t n)
+{
+    const auto alphabet = static_cast<uint32_t>(1 + rng() % (2 * n));
+    std::vector<int32_t> raw(n);
+    for (int32_t& v : raw)
+        v = static_cast<int32_t>(rng() % alphabet);
+    return naiveX(raw);
+}
+
+// Every range a..b of slots, reversed ones and those past the stored slots
+// included, as answering gives them (a from 0, b from -1, both below the
+// padded length), over X of every count up to 100.
+TEST(Maxima, EveryRangeOfSmallCases)
+{
+    std::mt19937 rng(20261227);
+    std::set<int32_t> kinds;
+    for (size_t n = 1; n <= 100; ++n) {
+        const std::vector<int32_t> X = randomX(rng, n);
+        const Structures s(X);
+        const auto M = static_cast<int32_t>(std::bit_ceil(n));
+        for (int32_t a = 0; a < M; ++a)
+            for (int32_t b = -1; b < M; ++b)
+                s.check(a, b, naiveMax(X, a, b), kinds);
+    }
+}
+
+// Ranges of every kind of plan, over cases of several superblocks: within a
+// block, across two, within one line of block maxima, within a superblock,
+// across superblocks with none or some between, past the stored slots and
+// reversed; random ones of widths spread from 1 to the case, and those whose
+// ends lie on or next to the edges of blocks, lines and superblocks.
+TEST(Maxima, EveryKindOfPlanInLargerCases)
+{
+    std::mt19937 rng(20261228);
+    std::set<int32_t> kinds;
+    for (const size_t n : {1100u, 4200u, 70000u}) {
+        const std::vector<int32_t> X = randomX(rng, n);
+        const Structures s(X);
+        const auto N = static_cast<int32_t>(n);
+        const auto M = static_cast<int32_t>(std::bit_ceil(n));
+        std::vector<int32_t> edges;
+        for (const int32_t unit : {unique::block, unique::block * unique::block, unique::block * unique::superblock})
+            for (int32_t e = 0; e < N; e += unit)
+                for (const int32_t d : {-1, 0, 1})
+                    if (e + d >= 0 && e + d < N)
+                        edges.push_back(e + d);
+        for (int round = 0; round < 1500; ++round) {
+            const auto width = static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, std::log2(N))(rng)));
+            int32_t a = static_cast<int32_t>(rng() % static_cast<uint32_t>(N - width + 1));
+            int32_t b = a + width - 1;
+            if (round % 3 == 1) {
+                a = edges[rng() % edges.size()];
+                b = std::max(a, edges[rng() % edges.size()]);
+            } else if (round % 10 == 2) {
+                std::swap(a, b); // reversed, or a single slot
+            } else if (round % 10 == 5) {
+                b = N + static_cast<int32_t>(rng() % static_cast<uint32_t>(M - N + 1)) - 1;
+            }
+            s.check(a, b, naiveMax(X, a, b), kinds);
+        }
+    }
+    using P = unique::BlockPlan;
+    EXPECT_EQ(kinds, (std::set<int32_t>{P::reversed, P::pastStored, P::inBlock, P::twoBlocks, P::inLine, P::inSuperblock,
+                                        P::acrossSuperblocks}));
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+// The hash of the table that links X, and its seeds.
+#pragma once
+
+#include "knobs.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <random>
+
+namespace unique {
+
+// Simple tabulation: each byte of a value picks a random word from a table
+// of its own, and the four words are XORed. The family is 3-independent, and
+// with linear probing it costs O(1) expected probes per value for every set
+// of values, arithmetic progressions included (Patrascu and Thorup, "The
+// power of simple tabulation hashing", 2012). The tables, 4 KiB, stay in the
+// first-level cache. As the words are XORed, h(x ^ y) = h(x) ^ h(y) ^ h(0)
+// for values x and y with no byte in common that is not 0.
+class Tabulation {
+public:
+    explicit Tabulation(uint64_t seed)
+    {
+        std::mt19937_64 words(seed);
+        for (auto& row : t)
+            for (uint32_t& w : row)
+                w = static_cast<uint32_t>(words() >> 32);
+    }
+
+    uint32_t operator()(int32_t v) const
+    {
+        const auto x = static_cast<uint32_t>(v);
+        return t[0][x & 0xff] ^ t[1][x >> 8 & 0xff] ^ t[2][x >> 16 & 0xff] ^ t[3][x >> 24];
+    }
+
+private:
+    std::array<std::array<uint32_t, 256>, 4> t;
+};
+
+// Seeds for the hash: fresh on every run, so that no input is bad for every
+// run, from the clock where the system has no source of entropy; or one known
+// seed, every time, so that values can be crafted against every table.
+class Seeds {
+public:
+    Seeds() : words(entropy()) {}
+    explicit Seeds(uint64_t known) : only(known) {}
+
+    uint64_t operator()() { return only ? *only : words(); }
+
+private:
+    static uint64_t entropy()
+    {
+        try {
+            std::random_device device;
+            return uint64_t{device()} << 32 | device();
+        } catch (const std::exception&) {
+            return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+    }
+
+    std::optional<uint64_t> only;
+    std::mt19937_64 words;
+};
+
+// The seeds of this build: fresh, or the known seed it was built with.
+inline Seeds buildSeeds()
+{
+    return knownSeed ? Seeds(*knownSeed) : Seeds();
+}
+
+// The table's hash, kept from case to case: a table that gives up draws a
+// fresh one, which serves the later cases too.
+class Hashing {
+public:
+    explicit Hashing(Seeds from) : seeds(from), hash(seeds()) {}
+
+    const Tabulation& current() const { return hash; }
+    void redraw() { hash = Tabulation(seeds()); }
+
+private:
+    Seeds seeds;
+    Tabulation hash;
+};
+
+} // namespace unique

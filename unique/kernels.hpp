@@ -1,0 +1,136 @@
+// The solver's kernels, each with its twins: every implementation of a kernel
+// is compiled wherever it can run, so that the tests run them side by side,
+// and the one a run takes is chosen at the end of this file, and only there.
+//
+// - Groups: a group of the hash table's entries compared at once with a tag,
+//   by SSE2 (SseGroups, on x86-64) or an entry at a time (PortableGroups).
+// - Block maxima: the maximum of X over part of a block, or of the block
+//   maxima over part of a superblock, by AVX2 (Avx2Maxima, on x86-64 where the
+//   processor has it) or in the lanes any processor has (BaseMaxima).
+#pragma once
+
+#include "knobs.hpp"
+#include "layout.hpp"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+#include <cstdint>
+#include <type_traits>
+
+namespace unique {
+
+inline int32_t max(int32_t a, int32_t b)
+{
+    return b < a ? a : b;
+}
+
+// A group of `group` entries compared with a tag: a bit for each entry whose
+// bits under `tags` equal t, and one for each unused entry (0), which is
+// never a match.
+struct Group {
+    uint32_t match, empty;
+};
+
+struct PortableGroups {
+    static Group of(const int32_t* g, int32_t t, int32_t tags)
+    {
+        uint32_t match = 0, empty = 0;
+        for (int32_t k = 0; k < group; ++k) {
+            match |= static_cast<uint32_t>((g[k] & tags) == t) << k;
+            empty |= static_cast<uint32_t>(g[k] == 0) << k;
+        }
+        return {match & ~empty, empty};
+    }
+};
+
+#if defined(__x86_64__)
+struct SseGroups {
+    static_assert(group == 16, "four vectors of four entries");
+
+    static Group of(const int32_t* g, int32_t t, int32_t tags)
+    {
+        const __m128i want = _mm_set1_epi32(t), under = _mm_set1_epi32(tags), zero = _mm_setzero_si128();
+        __m128i match[4], empty[4];
+        for (size_t k = 0; k < 4; ++k) {
+            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 4 * k));
+            match[k] = _mm_cmpeq_epi32(_mm_and_si128(e, under), want);
+            empty[k] = _mm_cmpeq_epi32(e, zero);
+        }
+        const uint32_t unused = bitsOf(empty);
+        return {bitsOf(match) & ~unused, unused};
+    }
+
+private:
+    // Lanes of 32 bits packed to 8, whose top bits movemask gathers.
+    static uint32_t bitsOf(const __m128i* x)
+    {
+        return static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(x[0], x[1]), _mm_packs_epi32(x[2], x[3]))));
+    }
+};
+#endif
+
+// The maximum of p[i] over the i < n with lo <= i <= hi, 0 for none; masks
+// stand in for branches, so that the compiler uses vector lanes.
+template <int32_t n> [[gnu::always_inline]] inline int32_t maxOf(const int32_t* p, int32_t lo, int32_t hi)
+{
+    const uint32_t width = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const bool inside = static_cast<uint32_t>(i) - static_cast<uint32_t>(lo) <= width;
+        m = max(m, p[i] & -static_cast<int32_t>(inside));
+    }
+    return m;
+}
+
+struct BaseMaxima {
+    static int32_t inBlock(const int32_t* p, int32_t lo, int32_t hi) { return maxOf<block>(p, lo, hi); }
+    static int32_t inSuperblock(const int32_t* p, int32_t lo, int32_t hi) { return maxOf<superblock>(p, lo, hi); }
+};
+
+#if defined(__x86_64__)
+struct Avx2Maxima {
+    [[gnu::target("avx2")]] static int32_t inBlock(const int32_t* p, int32_t lo, int32_t hi)
+    {
+        return maxOf<block>(p, lo, hi);
+    }
+    [[gnu::target("avx2")]] static int32_t inSuperblock(const int32_t* p, int32_t lo, int32_t hi)
+    {
+        return maxOf<superblock>(p, lo, hi);
+    }
+    static bool runsHere() { return __builtin_cpu_supports("avx2"); }
+};
+#endif
+
+// The block maxima as a run takes them, chosen once: a call through a pointer
+// costs less than the maxima it saves.
+struct BlockKernels {
+    int32_t (*inBlock)(const int32_t*, int32_t, int32_t);
+    int32_t (*inSuperblock)(const int32_t*, int32_t, int32_t);
+};
+
+template <class Maxima> constexpr BlockKernels kernelsOf()
+{
+    return {Maxima::inBlock, Maxima::inSuperblock};
+}
+
+// The choice. Every x86-64 has SSE2; the processor says whether it has AVX2.
+// Built with UNIQUE_BASE_ISA=1, the kernels for any processor.
+#if defined(__x86_64__)
+using Groups = std::conditional_t<baseIsa, PortableGroups, SseGroups>;
+#else
+using Groups = PortableGroups;
+#endif
+
+inline BlockKernels chosenKernels()
+{
+#if defined(__x86_64__)
+    if (!baseIsa && Avx2Maxima::runsHere())
+        return kernelsOf<Avx2Maxima>();
+#endif
+    return kernelsOf<BaseMaxima>();
+}
+
+} // namespace unique

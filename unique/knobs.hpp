@@ -1,0 +1,48 @@
+// The solver's build switches, every one of them read here and nowhere else.
+//
+// UNIQUE_MARKER chooses the program: 1 (the default) builds unique, which
+// writes the marker line, and 0 builds unique-quiet, which never does.
+//
+// The others exist for the tests and the benchmark, so that whole runs reach
+// paths their inputs would not take otherwise:
+// - UNIQUE_SMALL_MOST=n: cases of at most n stored slots are answered as
+//   their ranges are read (default 4096); 0 sends every case through the
+//   chunked answers of cases too large for the cache.
+// - UNIQUE_SORT_FROM=n: chunked cases of at least n padded slots take their
+//   ranges in the order of their ends (default 2^22); 1, together with
+//   UNIQUE_SMALL_MOST=0, makes every case do so.
+// - UNIQUE_BASE_ISA=1: the kernels built for any processor are chosen, also
+//   where faster ones would run.
+// - UNIQUE_SEED=s: every hash table takes the one known seed s, so that
+//   values can be crafted to collide in every table the run builds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#ifndef UNIQUE_MARKER
+#define UNIQUE_MARKER 1
+#endif
+#ifndef UNIQUE_SMALL_MOST
+#define UNIQUE_SMALL_MOST 4096
+#endif
+#ifndef UNIQUE_SORT_FROM
+#define UNIQUE_SORT_FROM (1 << 22)
+#endif
+#ifndef UNIQUE_BASE_ISA
+#define UNIQUE_BASE_ISA 0
+#endif
+
+namespace unique {
+
+constexpr bool withMarker = UNIQUE_MARKER != 0;
+constexpr int32_t smallMost = UNIQUE_SMALL_MOST;
+constexpr int32_t sortFrom = UNIQUE_SORT_FROM;
+constexpr bool baseIsa = UNIQUE_BASE_ISA != 0;
+#ifdef UNIQUE_SEED
+constexpr std::optional<uint64_t> knownSeed = UNIQUE_SEED;
+#else
+constexpr std::optional<uint64_t> knownSeed;
+#endif
+
+} // namespace unique

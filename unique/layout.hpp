@@ -1,0 +1,13 @@
+// How the solver lays out its arrays: the sizes that the maxima, the hash
+// table and their kernels share.
+#pragma once
+
+#include <cstdint>
+
+namespace unique {
+
+constexpr int32_t block = 16;      // slots of X in a block, one cache line, read at once
+constexpr int32_t superblock = 64; // blocks in a superblock
+constexpr int32_t group = 16;      // entries of the hash table, one cache line, compared at once
+
+} // namespace unique
