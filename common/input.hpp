@@ -116,7 +116,9 @@ public:
     // Whether reading the next two tokens may wait for input: they do not
     // stand whole at hand, the input has not ended, and no more bytes are
     // there, or no room is left for them. Reads what is there meanwhile.
-    bool pairMayWait()
+    // Asked seldom, near the end of the bytes at hand, and kept out of the
+    // loops that ask it.
+    [[gnu::noinline, gnu::cold]] bool pairMayWait()
     {
         while (!ended) {
             findPair();

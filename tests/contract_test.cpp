@@ -116,10 +116,11 @@ TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
         SCOPED_TRACE(n);
         std::vector<int32_t> value(static_cast<size_t>(n) + 1), prev(value.size());
         std::vector<int32_t> latest(value.size()); // by value + n/2: its last position so far
+        const auto at = [](int32_t i) { return static_cast<size_t>(i); };
         for (int32_t i = 1; i <= n; ++i) {
             const int32_t back = 1 + i / 89 * 37 % 600;
-            value[i] = i % 89 == 0 && back < i ? value[i - back] : i - n / 2;
-            prev[i] = std::exchange(latest[value[i] + n / 2], i);
+            value[at(i)] = i % 89 == 0 && back < i ? value[at(i - back)] : i - n / 2;
+            prev[at(i)] = std::exchange(latest[at(value[at(i)] + n / 2)], i);
         }
         std::mt19937 random(static_cast<uint32_t>(n));
         std::vector<std::pair<int32_t, int32_t>> ranges = {{1, n}, {1, 1}, {n, n}, {n - 1, n}};
@@ -142,7 +143,7 @@ TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
         put(n, ' ');
         put(static_cast<int32_t>(ranges.size()), '\n');
         for (int32_t i = 1; i <= n; ++i)
-            put(value[i], i % 16 == 0 || i == n ? '\n' : ' ');
+            put(value[at(i)], i % 16 == 0 || i == n ? '\n' : ' ');
         size_t split = 0; // the end of the ranges sent first
         for (size_t k = 0; k < ranges.size(); ++k) {
             const auto [a, b] = ranges[k];
@@ -150,7 +151,7 @@ TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
             put(b, '\n');
             const int32_t m = *std::max_element(prev.begin() + a, prev.begin() + b + 1);
             std::string& answers = k < sentFirst ? owed : rest;
-            answers += m == 0 ? marker + "OK\n" : m >= a ? std::to_string(value[m]) + "\n" : "OK\n";
+            answers += m == 0 ? marker + "OK\n" : m >= a ? std::to_string(value[at(m)]) + "\n" : "OK\n";
             if (k + 1 == sentFirst)
                 split = input.size();
         }

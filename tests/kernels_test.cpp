@@ -76,23 +76,26 @@ TYPED_TEST(GroupsTest, AgreeWithNaiveOnEveryPattern)
                 const int32_t slot = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(idxMask));
                 return kind == 0 ? 0 : (kind == 1 ? t : other) | slot;
             };
-            const auto check = [&](const std::vector<int32_t>& g) {
+            const auto agrees = [&](const std::vector<int32_t>& g) {
                 const Group want = naiveGroup(g, t, tags);
                 const Group got = TypeParam::of(g.data(), t, tags);
-                ASSERT_EQ(got.match, want.match) << idxBits << " " << tag;
-                ASSERT_EQ(got.empty, want.empty) << idxBits << " " << tag;
+                if (got.match == want.match && got.empty == want.empty)
+                    return testing::AssertionSuccess();
+                return testing::AssertionFailure() << "slot bits " << idxBits << ", tag " << tag << ": match "
+                                                   << got.match << " for " << want.match << ", empty " << got.empty
+                                                   << " for " << want.empty;
             };
             std::vector<int32_t> g(16);
             for (const auto& [inSet, outside] : {std::pair{0, 1}, {1, 2}, {2, 0}})
                 for (uint32_t set = 0; set < 1 << 16; ++set) {
                     for (size_t k = 0; k < 16; ++k)
                         g[k] = entry(set >> k & 1 ? inSet : outside);
-                    check(g);
+                    ASSERT_TRUE(agrees(g));
                 }
             for (int round = 0; round < 20000; ++round) {
                 for (size_t k = 0; k < 16; ++k)
                     g[k] = entry(static_cast<int>(rng() % 3));
-                check(g);
+                ASSERT_TRUE(agrees(g));
             }
         }
     }
@@ -227,7 +230,8 @@ TEST(Linking, ValueBehindAnotherWithTheSameTag)
 {
     const unique::Tabulation hash(KNOWN_SEED);
     for (const size_t stored : {64u, 300u, 4096u}) {
-        const auto [u, v] = sameGroupAndTag(KNOWN_SEED, stored);
+        const auto [first, second] = sameGroupAndTag(KNOWN_SEED, stored);
+        const int32_t u = first, v = second;
         ASSERT_NE(u, v);
         std::vector<int32_t> raw = {u, v, v, u, v};
         for (int32_t k = 0; raw.size() < stored - 3; ++k)
@@ -393,7 +397,7 @@ TEST(Maxima, EveryRangeOfSmallCases)
         const auto M = static_cast<int32_t>(std::bit_ceil(n));
         for (int32_t a = 0; a < M; ++a)
             for (int32_t b = -1; b < M; ++b)
-                s.check(a, b, naiveMax(X, a, b), kinds);
+                ASSERT_NO_FATAL_FAILURE(s.check(a, b, naiveMax(X, a, b), kinds));
     }
 }
 
@@ -429,7 +433,7 @@ TEST(Maxima, EveryKindOfPlanInLargerCases)
             } else if (round % 10 == 5) {
                 b = N + static_cast<int32_t>(rng() % static_cast<uint32_t>(M - N + 1)) - 1;
             }
-            s.check(a, b, naiveMax(X, a, b), kinds);
+            ASSERT_NO_FATAL_FAILURE(s.check(a, b, naiveMax(X, a, b), kinds));
         }
     }
     using P = unique::BlockPlan;
