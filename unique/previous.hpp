@@ -52,7 +52,7 @@ struct EntryBits {
 // the build starts. The build gives up, returning false, once its probes
 // past the home entries exceed a budget that random values almost never
 // reach, so that values crafted against a table cost little before the next.
-inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
+[[gnu::noinline]] inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
                           const Tabulation& hash)
 {
     const auto stored = static_cast<int32_t>(raw.size());

@@ -61,12 +61,13 @@ public:
         const int32_t most = std::clamp(M / 16, chunkLeast, chunkMost);
         reserve(std::min(Q, most));
         int32_t pending = 0; // ranges read and not yet answered
+        Range* const chunk = ranges.data(); // kept in a register, as stores to it cannot move it
         try {
             for (int32_t q = 0; q < Q; ++q) {
                 if (in.mayWait() && pending > 0) [[unlikely]]
                     pending = answerChunk(pending, maxima, raw, out);
                 const int32_t first = in.number();
-                ranges[static_cast<size_t>(pending++)] = slotsOf(first, in.number(), M);
+                chunk[pending++] = slotsOf(first, in.number(), M);
                 if (pending == most)
                     pending = answerChunk(pending, maxima, raw, out);
             }
