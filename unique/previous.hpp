@@ -52,8 +52,10 @@ struct EntryBits {
 // the build starts. The build gives up, returning false, once its probes
 // past the home entries exceed a budget that random values almost never
 // reach, so that values crafted against a table cost little before the next.
-[[gnu::noinline]] inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
-                          const Tabulation& hash)
+// A function of its own, called once a case: inlined into the case loop, its
+// loop lost registers to it.
+[[gnu::noinline]] inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X,
+                                            std::span<int32_t> last, const Tabulation& hash)
 {
     const auto stored = static_cast<int32_t>(raw.size());
     const size_t entries = last.size();
