@@ -36,22 +36,31 @@ inline Range slotsOf(int32_t first, int32_t last, int32_t M)
     return {std::min(max(first, 1) - 1, M - 1), std::min(max(last, 0) - 1, M - 1)};
 }
 
+// What the maximum m of X over a range from slot a says: m where the range
+// repeats, -m otherwise, and so 0 exactly where it holds only first
+// occurrences.
+inline int32_t verdictOf(int32_t a, int32_t m)
+{
+    return a < m ? m : -m;
+}
+
 struct Answer {
-    int32_t value; // the repeated value, where there is one
-    bool repeat;
-    bool fresh; // only first occurrences: the marker line goes first
+    int32_t verdict; // as verdictOf() gives it
+    int32_t value;   // the repeated value, where there is one
+
+    bool repeats() const { return verdict > 0; }
+    bool fresh() const { return verdict == 0; } // the marker line goes first
 };
 
-// The answer of a range from slot a whose maximum of X is m, over the stored
-// values raw: past them every value is the filler -1. raw is read without a
-// branch on whether the range repeats, which is as good as random: at slot
-// m - 1, or at slot 0 when there is no repeat.
-[[gnu::always_inline]] inline Answer answerOf(int32_t a, int32_t m, std::span<const int32_t> raw)
+// The answer of a range with that verdict, over the stored values raw: past
+// them every value is the filler -1. raw is read without a branch on whether
+// the range repeats, which is as good as random: at slot m - 1, or at slot 0
+// when there is no repeat.
+[[gnu::always_inline]] inline Answer answerOf(int32_t verdict, std::span<const int32_t> raw)
 {
     const auto stored = static_cast<int32_t>(raw.size());
-    const bool repeat = a < m; // and so m >= 1
-    const int32_t slot = (std::min(m, stored) - 1) & -static_cast<int32_t>(repeat);
-    return {m <= stored ? raw[static_cast<size_t>(slot)] : -1, repeat, m == 0};
+    const int32_t slot = (std::min(verdict, stored) - 1) & -static_cast<int32_t>(verdict > 0);
+    return {verdict, verdict <= stored ? raw[static_cast<size_t>(slot)] : -1};
 }
 
 // How an answer's lines are written: without a branch on what it says, for
@@ -67,9 +76,9 @@ enum class Writing { branchFree, branching };
 template <Writing how> [[gnu::always_inline]] inline void writeAnswer(kit::Writer& out, const Answer& answer)
 {
     if constexpr (how == Writing::branching) {
-        if (withMarker && answer.fresh)
+        if (withMarker && answer.fresh())
             out.put(markerLine);
-        if (answer.repeat)
+        if (answer.repeats())
             out.line(answer.value);
         else
             out.put("OK\n");
@@ -81,10 +90,10 @@ template <Writing how> [[gnu::always_inline]] inline void writeAnswer(kit::Write
         char* p = out.room(sizeof markerText + 16);
         if constexpr (withMarker) {
             std::memcpy(p, markerText, sizeof markerText);
-            p += static_cast<size_t>(answer.fresh) * markerLine.size();
+            p += static_cast<size_t>(answer.fresh()) * markerLine.size();
         }
-        std::memcpy(p, texts + 16 * static_cast<size_t>(answer.repeat), 16);
-        out.done(p + 3 + static_cast<int32_t>(answer.repeat) * (length - 3));
+        std::memcpy(p, texts + 16 * static_cast<size_t>(answer.repeats()), 16);
+        out.done(p + 3 + static_cast<int32_t>(answer.repeats()) * (length - 3));
     }
 }
 

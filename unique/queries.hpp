@@ -33,7 +33,7 @@ void answerAsRead(Reader& in, int32_t Q, int32_t M, const Maxima& maxima, std::s
     for (int32_t q = 0; q < Q; ++q) {
         const int32_t first = in.number();
         const Range r = slotsOf(first, in.number(), M);
-        writeAnswer<Writing::branchFree>(out, answerOf(r.a, maxima.over(maxima.plan(r.a, r.b)), raw));
+        writeAnswer<Writing::branchFree>(out, answerOf(verdictOf(r.a, maxima.over(maxima.plan(r.a, r.b))), raw));
     }
 }
 
@@ -109,12 +109,12 @@ private:
         if (sorted)
             sortByEnds(n);
         const auto query = [this](int32_t j) { return sorted ? order[static_cast<size_t>(j)] : j; };
-        // Range j's plan waits in plans[j % ring], and its maximum in
+        // Range j's plan waits in plans[j % ring], and its verdict in
         // found[j % ring].
         constexpr int32_t ring = 2 * lead;
         std::array<typename Maxima::Plan, ring> plans;
         struct Found {
-            int32_t query, a, m;
+            int32_t query, verdict;
         };
         std::array<Found, ring> found;
         for (int32_t j = -2 * lead; j < n; ++j) {
@@ -131,11 +131,11 @@ private:
                 const int32_t m = maxima.over(q);
                 if (q.a < m && m <= stored)
                     prefetch(&raw[static_cast<size_t>(m - 1)]);
-                found[static_cast<size_t>(k % ring)] = {query(k), q.a, m};
+                found[static_cast<size_t>(k % ring)] = {query(k), verdictOf(q.a, m)};
             }
             if (j >= 0) {
-                const auto [at, a, m] = found[static_cast<size_t>(j % ring)];
-                answers[static_cast<size_t>(at)] = answerOf(a, m, raw);
+                const auto [at, verdict] = found[static_cast<size_t>(j % ring)];
+                answers[static_cast<size_t>(at)] = answerOf(verdict, raw);
             }
         }
         for (int32_t k = 0; k < n; ++k)
