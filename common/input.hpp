@@ -49,15 +49,15 @@ inline size_t readInput(char* to, size_t room)
 
 class Input {
 public:
-    // Holds up to `bytes` bytes at hand, followed by `padding` bytes that may
-    // be read and are no input; before a read waits, `owed` is written out.
+    // Holds up to `bytes` bytes at hand, followed by `padding` bytes, zeros,
+    // that may be read and are no input; before a read waits, `owed` is
+    // written out.
     // A program that must read no byte past the token it needs takes a
     // buffer of one byte.
     Input(size_t bytes, size_t padding, Writer& owed)
         : size(bytes), io(std::make_unique<char[]>(bytes + padding)), p(io.get()), stop(io.get()),
           counted(io.get()), pairStart(io.get()), out(owed)
     {
-        std::fill_n(io.get(), bytes + padding, '\0');
     }
 
     Input(const Input&) = delete;
@@ -95,7 +95,10 @@ public:
         p = io.get();
         stop = p + kept;
         counted = p;
-        if (const bool there = !ended && kept < size && inputThere(); there || (!ended && kept == 0)) {
+        pairStart = p; // found again when pairMayWait() is asked
+        if (ended || kept == size)
+            return;
+        if (const bool there = inputThere(); there || kept == 0) {
             if (!there)
                 out.flush();
             const size_t n = readInput(io.get() + kept, size - kept);
@@ -104,7 +107,6 @@ public:
             if (n > 0)
                 endsLine = stop[-1] == '\n';
         }
-        pairStart = p; // found again when pairMayWait() is asked
     }
 
     // Whether the next two whitespace-separated tokens are known to stand

@@ -127,13 +127,15 @@ public:
     BlockMaxima(const int32_t* slots, int32_t count, BlockKernels with)
         : X(slots), stored(count), kernels(with), blocks((stored + block - 1) / block),
           supers((blocks + superblock - 1) / superblock),
-          ofBlocks(3 * static_cast<size_t>(supers) * superblock + static_cast<size_t>(supers)),
-          blockTop(ofBlocks.get()), fromStart(blockTop + supers * superblock),
-          toEnd(fromStart + supers * superblock), superTop(toEnd + supers * superblock)
+          ofBlocks(3 * static_cast<size_t>(supers) * superblock), blockTop(ofBlocks.get()),
+          fromStart(blockTop + supers * superblock), toEnd(fromStart + supers * superblock)
     {
         fillBlockTables();
         if (supers > 2) { // only a range across three superblocks or more reads it
-            std::copy_n(superTop, supers, acrossSupers.base(supers).begin());
+            // A superblock's maximum is the one from its start to its last block.
+            const std::span<int32_t> tops = acrossSupers.base(supers);
+            for (int32_t t = 0; t < supers; ++t)
+                tops[static_cast<size_t>(t)] = fromStart[std::min((t + 1) * superblock, blocks) - 1];
             acrossSupers.build();
         }
     }
@@ -232,7 +234,7 @@ public:
     }
 
 private:
-    // The block tables, and the superblocks' maxima.
+    // The block tables.
     void fillBlockTables()
     {
         for (int32_t k = 0; k < blocks; ++k)
@@ -246,7 +248,6 @@ private:
             toEnd[last] = blockTop[last];
             for (int32_t k = last - 1; k >= first; --k)
                 toEnd[k] = max(toEnd[k + 1], blockTop[k]);
-            superTop[t] = fromStart[last];
         }
     }
 
@@ -258,7 +259,6 @@ private:
     int32_t* blockTop;
     int32_t* fromStart;
     int32_t* toEnd;
-    int32_t* superTop;
     SparseTable acrossSupers;
 };
 
