@@ -167,6 +167,33 @@ TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
     }
 }
 
+// A case too large for the cache gives its memory back before the solver
+// reads the next header: while it waits after such a case it holds about
+// what it held after a small one, far below the large case's peak.
+TEST(Contract, GivesBackTheMemoryOfALargeCaseBeforeItWaits)
+{
+    Session s(UNIQUE_QUIET);
+    s.send("3 1\n1 2 1\n1 3\n");
+    ASSERT_EQ(s.read(3), "1\n\n");
+    const Session::Resident small = s.resident();
+    ASSERT_GT(small.now, 0) << "no resident size reported";
+
+    constexpr int32_t n = (1 << 22) + 1000;
+    std::string large = std::to_string(n) + " 2\n";
+    for (int32_t i = 0; i < n; ++i)
+        large += std::to_string(i % 1000000) + (i % 16 == 15 ? '\n' : ' ');
+    large += "\n1 1000000\n1 1000001\n";
+    s.send(large);
+    const std::string answers = "1\n\n" "OK\n0\n\n";
+    ASSERT_EQ(s.read(answers.size(), 60), answers);
+    const Session::Resident after = s.resident();
+    EXPECT_GT(after.peak - small.now, 40 * 1024) << "the large case took less memory than it should";
+    EXPECT_LT(after.now - small.now, 4 * 1024) << "KiB kept: " << after.now << " after, " << small.now << " before";
+
+    s.send("0 0\n");
+    EXPECT_EQ(s.wait(), 0);
+}
+
 // As `{ program; cat; } < file` shows: what follows the closing header's
 // line end, a CR LF one included, is there for the next reader.
 TEST(Contract, LeavesTheRestOfASeekableInput)

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -377,6 +378,24 @@ public:
     }
 
     std::string err() const { return detail::slurp(errFile.path); }
+
+    // The program's resident memory now and at its peak, in KiB, as the
+    // system reports them (VmRSS and VmHWM); -1 where it reports none.
+    struct Resident {
+        int64_t now = -1, peak = -1;
+    };
+    Resident resident() const
+    {
+        Resident r;
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string key; status >> key; status.ignore(std::numeric_limits<std::streamsize>::max(), '\n')) {
+            if (key == "VmRSS:")
+                status >> r.now;
+            else if (key == "VmHWM:")
+                status >> r.peak;
+        }
+        return r;
+    }
 
 private:
     detail::Scratch errFile;

@@ -7,31 +7,66 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace unique {
 
-// Arrays of 2 MiB or more start on a 2 MiB boundary and ask for huge pages,
-// so that the scattered reads of the queries seldom miss the TLB; where the
-// system has none, or refuses, they keep ordinary pages. Smaller arrays
-// start on a cache line. No array is larger than the address space.
-inline void* pages(size_t bytes)
+constexpr size_t hugePage = size_t{1} << 21;
+
+// Arrays of this many bytes or more are mapped from the system one by one,
+// and unmapped when they are freed, so that their memory goes back to the
+// system at once, whatever the C library keeps for later; smaller ones come
+// from the C library's heap, which keeps them for the next case.
+constexpr size_t mapFrom = hugePage;
+
+// `bytes` of zeros mapped from the system on a 2 MiB boundary, the whole
+// huge pages that hold them; asking for huge pages where `huge`, so that
+// scattered reads seldom miss the TLB. Where the system has none, or
+// refuses, they keep ordinary pages. No array is larger than the address
+// space.
+inline void* mapped(size_t bytes, bool huge)
 {
-    constexpr size_t huge = size_t{1} << 21;
     if (bytes > PTRDIFF_MAX / 2)
         throw std::bad_alloc();
-    const size_t align = bytes >= huge ? huge : 64;
-    const size_t rounded = (bytes + align - 1) / align * align;
-    void* p = std::aligned_alloc(align, std::max(rounded, align));
+    const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* q = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (q == MAP_FAILED)
+        throw std::bad_alloc();
+    // The mapping less what lies before the boundary and after the array.
+    char* const at = static_cast<char*>(q);
+    char* const start = at + (hugePage - reinterpret_cast<uintptr_t>(at) % hugePage) % hugePage;
+    if (start > at)
+        munmap(at, static_cast<size_t>(start - at));
+    if (const size_t after = static_cast<size_t>(at + rounded + hugePage - (start + rounded)); after > 0)
+        munmap(start + rounded, after);
+#ifdef MADV_HUGEPAGE
+    if (huge)
+        madvise(start, rounded, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+#endif
+    return start;
+}
+
+// Room for an array of `bytes`: mapped() with huge pages from mapFrom bytes,
+// otherwise from the heap on a cache line.
+inline void* pages(size_t bytes)
+{
+    if (bytes >= mapFrom)
+        return mapped(bytes, true);
+    void* p = std::aligned_alloc(64, std::max<size_t>((bytes + 63) / 64 * 64, 64));
     if (p == nullptr)
         throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (align == huge)
-        madvise(p, rounded, MADV_HUGEPAGE); // advice only: a refusal changes nothing
-#endif
     return p;
+}
+
+// Gives back what pages(bytes) or mapped(bytes, ...) gave.
+inline void freePages(void* p, size_t bytes)
+{
+    if (bytes >= mapFrom)
+        munmap(p, (bytes + hugePage - 1) / hugePage * hugePage);
+    else
+        std::free(p);
 }
 
 // pages() as an allocator, for arrays that grow.
@@ -40,37 +75,48 @@ template <class T> struct PageAllocator {
     PageAllocator() = default;
     template <class U> PageAllocator(const PageAllocator<U>&) {}
     T* allocate(size_t n) { return static_cast<T*>(pages(n * sizeof(T))); }
-    void deallocate(T* p, size_t) { std::free(p); }
+    void deallocate(T* p, size_t n) { freePages(p, n * sizeof(T)); }
     bool operator==(const PageAllocator&) const = default;
 };
 
 template <class T> using Array = std::vector<T, PageAllocator<T>>;
 
+// An array's room given back to the system, or to the heap when it is small.
+template <class T> void giveBack(Array<T>& a)
+{
+    Array<T>().swap(a);
+}
+
 // An array of n values from pages(), not initialized.
 template <class T> class Pages {
 public:
-    explicit Pages(size_t n) : p(static_cast<T*>(pages(n * sizeof(T)))) {}
-    T* get() const { return p.get(); }
+    explicit Pages(size_t n) : bytes(n * sizeof(T)), p(static_cast<T*>(pages(bytes))) {}
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
+    Pages(Pages&& o) noexcept : bytes(o.bytes), p(std::exchange(o.p, nullptr)) {}
+    Pages& operator=(Pages&&) = delete;
+    ~Pages()
+    {
+        if (p != nullptr)
+            freePages(p, bytes);
+    }
+
+    T* get() const { return p; }
 
 private:
-    struct Free {
-        void operator()(T* q) const { std::free(q); }
-    };
-    std::unique_ptr<T[], Free> p;
+    size_t bytes;
+    T* p;
 };
 
-// An array of n int32_t zeros. A large one is mapped afresh from the system,
-// whose new pages read as zeros, so that pages no entry is written to are
-// never touched; ordinary pages, as its entries are written far apart.
+// An array of n int32_t zeros. A large one is mapped afresh, whose new pages
+// read as zeros, so that pages no entry is written to are never touched;
+// ordinary pages, as its entries are written far apart.
 class Zeros {
 public:
     explicit Zeros(size_t n) : bytes(n * sizeof(int32_t))
     {
         if (bytes >= mapFrom) {
-            void* q = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (q == MAP_FAILED)
-                throw std::bad_alloc();
-            p = static_cast<int32_t*>(q);
+            p = static_cast<int32_t*>(mapped(bytes, false));
         } else {
             p = static_cast<int32_t*>(pages(bytes));
             std::fill(p, p + n, 0);
@@ -79,19 +125,11 @@ public:
 
     Zeros(const Zeros&) = delete;
     Zeros& operator=(const Zeros&) = delete;
-
-    ~Zeros()
-    {
-        if (bytes >= mapFrom)
-            munmap(p, bytes);
-        else
-            std::free(p);
-    }
+    ~Zeros() { freePages(p, bytes); }
 
     int32_t* get() const { return p; }
 
 private:
-    static constexpr size_t mapFrom = size_t{1} << 20;
     size_t bytes;
     int32_t* p;
 };

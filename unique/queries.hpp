@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <numeric>
 #include <span>
-#include <vector>
 
 namespace unique {
 
@@ -42,9 +41,9 @@ constexpr int32_t chunkLeast = 1 << 10; // ranges in a chunk, at least,
 constexpr int32_t chunkMost = 1 << 18;  // and at most
 constexpr int32_t bucketBits = 16;      // the order of ends is that of 2^this parts of the case
 
-// Answers the ranges of a case a chunk at a time. The chunk of ranges as
-// read, the order they are answered in and their answers in input order keep
-// their room from case to case.
+// Answers the ranges of a case a chunk at a time. It holds the chunk of
+// ranges as read, the order they are answered in and their answers in input
+// order: one for each case, whose room goes with it.
 class ChunkedAnswers {
 public:
     // Reads the Q ranges of a case of M padded slots and writes their
@@ -158,10 +157,10 @@ private:
             order[static_cast<size_t>(partStarts[partOf(k)]++)] = k;
     }
 
-    std::vector<Range> ranges;
-    std::vector<int32_t> order;
-    std::vector<Answer> answers; // in input order
-    std::vector<int32_t> partStarts; // where the ranges of each part of the case start in `order`
+    Array<Range> ranges;
+    Array<int32_t> order;
+    Array<Answer> answers; // in input order
+    Array<int32_t> partStarts; // where the ranges of each part of the case start in `order`
     bool sorted = false;             // the case takes its ranges in the order of their ends
     int32_t shift = 0;               // a slot's part of the case is the slot >> shift
 };

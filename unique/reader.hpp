@@ -153,7 +153,7 @@ inline int32_t paddedLength(int32_t M)
 // where the system grants it, so that they are seldom copied as they grow.
 // Only what the values fill is touched; a header may claim more values than
 // follow, so a refusal is no error yet. `raw` keeps its room from case to
-// case.
+// case until a case too large for the cache gives it back.
 inline void readValues(Reader& in, int32_t M, int32_t padded, Array<int32_t>& raw)
 {
     raw.clear();

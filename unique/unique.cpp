@@ -27,7 +27,8 @@
 // and then its empty line. A case that fits in the cache takes X and a sparse
 // table of its maxima in memory kept from case to case, and answers each
 // range as it is read; a larger one takes X and block maxima in memory of its
-// own, and answers its ranges a chunk at a time.
+// own, answers its ranges a chunk at a time, and gives all its memory back,
+// its values' room included, before the next header is read.
 
 #include "../common/filter.hpp"
 #include "answer.hpp"
@@ -119,7 +120,6 @@ int main(int argc, char** argv)
     Reader in(out);
     Array<int32_t> raw;
     InCache small;
-    ChunkedAnswers chunked;
     int64_t line = 0; // of the latest header
     try {
         for (;;) {
@@ -134,7 +134,8 @@ int main(int argc, char** argv)
             } else {
                 const Pages<int32_t> X = previousSlots(raw, hashing);
                 const BlockMaxima maxima(X.get(), static_cast<int32_t>(raw.size()), kernels);
-                chunked.answer(in, header.Q, M, maxima, raw, out);
+                ChunkedAnswers().answer(in, header.Q, M, maxima, raw, out);
+                giveBack(raw);
             }
             out.put("\n");
         }
