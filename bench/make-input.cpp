@@ -2,6 +2,8 @@
 // seed so that every run measures the same bytes.
 //
 //   make-input low N       N values from 0..999, N ranges of at most 2000 positions
+//   make-input mid N [C]   N values from 0..N/8-1, each some 8 times, and N ranges
+//                          whose widths are log-uniform from 1 to N; C such cases
 //   make-input small       100000 cases of 100 values from 0..199 and 100 ranges
 //   make-input grille      20 grille cases of side 1000, then the closing side 0
 //   make-input stride N S  the N values 0, S, 2S, ... (modulo 2^31) and 1000 ranges
@@ -14,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +70,25 @@ void writeCase(std::mt19937_64& rng, const std::vector<int32_t>& values, int64_t
     writeRanges(rng, n, q, n);
 }
 
+// n values, each of about 8 copies spread at random, and n ranges whose
+// widths are log-uniform from 1 to n, so that narrow and wide ranges weigh
+// alike.
+void writeMid(std::mt19937_64& rng, int64_t n)
+{
+    put(n, ' ');
+    put(n, '\n');
+    const auto distinct = static_cast<uint64_t>(std::max<int64_t>(n / 8, 1));
+    for (int64_t i = 0; i < n; ++i)
+        put(static_cast<int64_t>(rng() % distinct), '\n');
+    for (int64_t i = 0; i < n; ++i) {
+        const double u = static_cast<double>(rng() >> 11) * 0x1p-53;
+        const int64_t w = std::clamp(static_cast<int64_t>(std::exp(u * std::log(static_cast<double>(n)))), int64_t{1}, n);
+        const int64_t a = 1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(n - w + 1));
+        put(a, ' ');
+        put(a + w - 1, '\n');
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,6 +98,9 @@ int main(int argc, char** argv)
     if (kind == "low" && argc == 3) {
         const int64_t n = std::atoll(argv[2]);
         writeCase(rng, n, n, 1000, 2000);
+    } else if (kind == "mid" && (argc == 3 || argc == 4)) {
+        for (int64_t c = argc == 4 ? std::atoll(argv[3]) : 1; c > 0; --c)
+            writeMid(rng, std::atoll(argv[2]));
     } else if ((kind == "stride" && argc == 4) || (kind == "spread" && argc == 3)) {
         const int64_t n = std::atoll(argv[2]);
         std::vector<int32_t> values(static_cast<size_t>(n));
@@ -104,7 +129,7 @@ int main(int argc, char** argv)
         std::fputs("0\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
-        std::fputs("usage: make-input low N | small | grille | stride N S | spread N | collide N | climb N\n", stderr);
+        std::fputs("usage: make-input low N | mid N [C] | small | grille | stride N S | spread N | collide N | climb N\n", stderr);
         return 2;
     }
     out += "\n0 0\n";

@@ -79,6 +79,12 @@ TEST(Unique, Examples)
     }
 }
 
+// The example that the README runs gives the output shipped beside it.
+TEST(Unique, ShippedExample)
+{
+    expectAnswers(detail::slurp(EXAMPLES "/unique.txt"), detail::slurp(EXAMPLES "/unique.out"));
+}
+
 struct Failure {
     const char* name;
     std::string input;
