@@ -21,6 +21,12 @@ constexpr size_t hugePage = size_t{1} << 21;
 // from the C library's heap, which keeps them for the next case.
 constexpr size_t mapFrom = hugePage;
 
+// The bytes of the whole huge pages that hold `bytes`.
+constexpr size_t inHugePages(size_t bytes)
+{
+    return (bytes + hugePage - 1) / hugePage * hugePage;
+}
+
 // `bytes` of zeros mapped from the system on a 2 MiB boundary, the whole
 // huge pages that hold them; asking for huge pages where `huge`, so that
 // scattered reads seldom miss the TLB. Where the system has none, or
@@ -30,7 +36,7 @@ inline void* mapped(size_t bytes, bool huge)
 {
     if (bytes > PTRDIFF_MAX / 2)
         throw std::bad_alloc();
-    const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    const size_t rounded = inHugePages(bytes);
     void* q = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (q == MAP_FAILED)
         throw std::bad_alloc();
@@ -64,7 +70,7 @@ inline void* pages(size_t bytes)
 inline void freePages(void* p, size_t bytes)
 {
     if (bytes >= mapFrom)
-        munmap(p, (bytes + hugePage - 1) / hugePage * hugePage);
+        munmap(p, inHugePages(bytes));
     else
         std::free(p);
 }
