@@ -8,6 +8,8 @@
 // stays, and then says why.
 #pragma once
 
+#include "space.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -215,13 +217,6 @@ inline int stoppedByError(const Program& program, Writer& out)
     } catch (const std::exception& e) {
         return stopped(program, out, e.what());
     }
-}
-
-// The white space that separates numbers: space, tab, line end, vertical
-// tab, form feed and carriage return.
-inline bool isSpace(int c)
-{
-    return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
 }
 
 // A number's token as it is read: its sign, its digits, its value, held just

@@ -7,10 +7,14 @@
 // - Block maxima: the maximum of X over part of a block, or of the block
 //   maxima over part of a superblock, by AVX2 (Avx2Maxima, on x86-64 where the
 //   processor has it) or in the lanes any processor has (BaseMaxima).
+// - Numbers: plain numbers parsed from the bytes at hand, 64 bytes at a time
+//   by AVX2 (Avx2Numbers, where the processor has it) or one at a time
+//   (PlainNumbers, the reader's own parse); see numbers.hpp.
 #pragma once
 
 #include "knobs.hpp"
 #include "layout.hpp"
+#include "numbers.hpp"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -131,6 +135,17 @@ inline BlockKernels chosenKernels()
         return kernelsOf<Avx2Maxima>();
 #endif
     return kernelsOf<BaseMaxima>();
+}
+
+using ParseNumbers = Parsed (*)(const char*, const char*, int32_t*, int32_t);
+
+inline ParseNumbers chosenNumbers()
+{
+#if defined(__x86_64__)
+    if (!baseIsa && Avx2Numbers::runsHere())
+        return Avx2Numbers::parse;
+#endif
+    return PlainNumbers::parse;
 }
 
 } // namespace unique

@@ -22,6 +22,18 @@
 
 namespace unique {
 
+// The first and last positions of the next ranges, up to `most` of them,
+// into `ends`: those at hand, or else one range read as it comes; how many
+// numbers, two for each range.
+inline int32_t readEnds(Reader& in, std::array<int32_t, batch>& ends, int32_t most)
+{
+    if (const int32_t n = in.pairs(std::span(ends).first(static_cast<size_t>(2 * std::min(most, batch / 2)))); n > 0)
+        return n;
+    ends[0] = in.number();
+    ends[1] = in.number();
+    return 2;
+}
+
 // Reads the Q ranges of a case of M padded slots and writes each one's answer
 // as soon as it is read, from the maxima of X and the stored values raw.
 // Before it waits for more input, the reader writes them out.
@@ -29,10 +41,14 @@ template <RangeMaximum Maxima>
 void answerAsRead(Reader& in, int32_t Q, int32_t M, const Maxima& maxima, std::span<const int32_t> raw,
                   kit::Writer& out)
 {
-    for (int32_t q = 0; q < Q; ++q) {
-        const int32_t first = in.number();
-        const Range r = slotsOf(first, in.number(), M);
-        writeAnswer<Writing::branchFree>(out, answerOf(verdictOf(r.a, maxima.over(maxima.plan(r.a, r.b))), raw));
+    std::array<int32_t, batch> ends;
+    for (int32_t q = 0; q < Q;) {
+        const int32_t n = readEnds(in, ends, Q - q);
+        for (int32_t k = 0; k < n; k += 2) {
+            const Range r = slotsOf(ends[static_cast<size_t>(k)], ends[static_cast<size_t>(k + 1)], M);
+            writeAnswer<Writing::branchFree>(out, answerOf(verdictOf(r.a, maxima.over(maxima.plan(r.a, r.b))), raw));
+        }
+        q += n / 2;
     }
 }
 
@@ -61,12 +77,15 @@ public:
         reserve(std::min(Q, most));
         int32_t pending = 0; // ranges read and not yet answered
         Range* const chunk = ranges.data(); // kept in a register, as stores to it cannot move it
+        std::array<int32_t, batch> ends;
         try {
-            for (int32_t q = 0; q < Q; ++q) {
+            for (int32_t q = 0; q < Q;) {
                 if (in.mayWait() && pending > 0) [[unlikely]]
                     pending = answerChunk(pending, maxima, raw, out);
-                const int32_t first = in.number();
-                chunk[pending++] = slotsOf(first, in.number(), M);
+                const int32_t n = readEnds(in, ends, std::min(Q - q, most - pending));
+                for (int32_t k = 0; k < n; k += 2)
+                    chunk[pending++] = slotsOf(ends[static_cast<size_t>(k)], ends[static_cast<size_t>(k + 1)], M);
+                q += n / 2;
                 if (pending == most)
                     pending = answerChunk(pending, maxima, raw, out);
             }

@@ -19,11 +19,16 @@
 namespace unique {
 
 // A plain number is parsed 8 bytes at a time from the bytes at hand, which
-// are read in blocks of 256 KiB; anything else a byte at a time.
+// are read in blocks of 256 KiB, or many at a time by the chosen kernel of
+// numbers.hpp; anything else a byte at a time.
 class Reader {
 public:
-    // Before it waits for input, `owed` is written out.
-    explicit Reader(kit::Writer& owed) : in(size, lookahead, owed) {}
+    // Before it waits for input, `owed` is written out. The numbers that
+    // numbers() and pairs() take are parsed by `kernel`.
+    explicit Reader(kit::Writer& owed, ParseNumbers kernel = chosenNumbers())
+        : in(size, lookahead, owed), parse(kernel)
+    {
+    }
 
     // Nearly every number stands whole in the buffer after one whitespace
     // byte, has at most 15 digits and ends at whitespace: that is read here,
@@ -33,29 +38,31 @@ public:
         const char* s = in.at();
         if (in.end() - s < lookahead) [[unlikely]]
             return general();
-        auto c = static_cast<unsigned char>(*s);
-        if (kit::isSpace(c))
-            c = static_cast<unsigned char>(*++s);
-        const bool negative = c == '-';
-        s += c == '+' || c == '-';
-        const uint64_t w = load(s);
-        const int32_t n = digits(w);
-        uint64_t v = 0;
-        int32_t length = n;
-        if (n < 8) {
-            v = valueOf(w, n);
-        } else {
-            const uint64_t w2 = load(s + 8);
-            const int32_t n2 = digits(w2);
-            v = valueOf(w, 8) * tens[static_cast<size_t>(n2)] + valueOf(w2, n2);
-            length += n2;
-        }
-        const char* e = s + length;
-        if (length == 0 || length == 16 || !kit::isSpace(static_cast<unsigned char>(*e)) ||
-            v > uint64_t{INT32_MAX} + negative) [[unlikely]]
+        int32_t v = 0;
+        const char* e = PlainNumbers::one(s, v);
+        if (e == nullptr) [[unlikely]]
             return general();
         in.skipTo(e);
-        return static_cast<int32_t>(negative ? 0 - v : v);
+        return v;
+    }
+
+    // Up to to.size() of the next numbers, those that stand plain and whole
+    // in the bytes at hand, into `to`; how many, perhaps none, when the next
+    // is not plain or not at hand. It never reads input: number() reads on
+    // after them.
+    int32_t numbers(std::span<int32_t> to)
+    {
+        const Parsed r = parse(in.at(), in.end(), to.data(), static_cast<int32_t>(to.size()));
+        in.skipTo(r.stop);
+        return r.count;
+    }
+
+    // As numbers(), an even count of them: the next pairs.
+    int32_t pairs(std::span<int32_t> to)
+    {
+        const Parsed r = parse(in.at(), in.end(), to.data(), static_cast<int32_t>(to.size() & ~size_t{1}));
+        in.skipTo(r.count % 2 ? r.lastStart : r.stop);
+        return r.count & ~1;
     }
 
     // The line of the number read last.
@@ -74,41 +81,8 @@ public:
     }
 
 private:
-    static constexpr ptrdiff_t lookahead = 64; // longer than any plain number
+    static constexpr ptrdiff_t lookahead = PlainNumbers::lookahead;
     static constexpr size_t size = 1 << 18;
-    static constexpr uint64_t ones = 0x0101010101010101;
-    static constexpr std::array<uint64_t, 9> tens = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-    // The 8 bytes from s, the first in the lowest byte; the buffer has room
-    // for them past its end, where they are not part of the input.
-    static uint64_t load(const char* s)
-    {
-        uint64_t w = 0;
-        std::memcpy(&w, s, sizeof w);
-        if constexpr (std::endian::native == std::endian::big)
-            w = __builtin_bswap64(w);
-        return w;
-    }
-
-    // How many of the bytes of w, from the first, are digits.
-    static int32_t digits(uint64_t w)
-    {
-        const uint64_t x = w ^ (ones * '0'); // digits become 0 to 9
-        // The high bit of each byte that is no digit: 0x76 lifts 10 and above
-        // to it; a carry out of a byte only reaches bytes after a non-digit.
-        const uint64_t other = ((x + ones * 0x76) | x) & (ones * 0x80);
-        return other ? std::countr_zero(other) >> 3 : 8;
-    }
-
-    // The value of the first n digits of w, 0 <= n <= 8: shifted so that
-    // they are the last of 8, behind zeros, then combined in pairs.
-    static uint64_t valueOf(uint64_t w, int32_t n)
-    {
-        uint64_t x = n > 0 ? (w ^ (ones * '0')) << (8 * (8 - n)) : 0;
-        x = (x * 10 + (x >> 8)) & 0x00ff00ff00ff00ff;
-        x = (x * 100 + (x >> 16)) & 0x0000ffff0000ffff;
-        return (x * 10000 + (x >> 32)) & 0xffffffff;
-    }
 
     // Any number, past any whitespace, however long, a byte at a time.
     int32_t general()
@@ -135,10 +109,12 @@ private:
     }
 
     kit::Input in;
+    ParseNumbers parse;
 };
 
 constexpr int32_t maxValues = int32_t{1} << 30;      // the largest padded length
 constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
+constexpr int32_t batch = 256;                       // numbers parsed at a time
 
 // The smallest power of two not below M, 1 for M <= 1.
 inline int32_t paddedLength(int32_t M)
@@ -161,8 +137,14 @@ inline void readValues(Reader& in, int32_t M, int32_t padded, Array<int32_t>& ra
         raw.reserve(static_cast<size_t>(std::min(padded, reservedValues)));
     } catch (const std::bad_alloc&) {
     }
-    for (int32_t i = 0; i < M; ++i)
-        raw.push_back(in.number());
+    std::array<int32_t, batch> some;
+    for (int32_t i = 0; i < M;) {
+        int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(M - i, batch))));
+        if (n == 0)
+            some[0] = in.number(), n = 1;
+        raw.insert(raw.end(), some.begin(), some.begin() + n);
+        i += n;
+    }
     if (raw.size() < static_cast<size_t>(padded))
         raw.push_back(-1);
 }
