@@ -12,16 +12,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -112,12 +115,11 @@ using BlockKinds = testing::Types<unique::BaseMaxima
                                   >;
 TYPED_TEST_SUITE(BlockKernelsTest, BlockKinds);
 
-template <class Maxima> bool runsHere()
+// Whether the processor runs the kernel: one that says so, or any other.
+template <class Kernel> bool runsHere()
 {
-#if defined(__x86_64__)
-    if constexpr (std::is_same_v<Maxima, unique::Avx2Maxima>)
-        return Maxima::runsHere();
-#endif
+    if constexpr (requires { Kernel::runsHere(); })
+        return Kernel::runsHere();
     return true;
 }
 
@@ -149,6 +151,166 @@ TYPED_TEST(BlockKernelsTest, AgreeWithNaiveOnEveryPart)
                                                            : TypeParam::inSuperblock(p.data(), lo, hi);
                     ASSERT_EQ(got, want) << n << ": " << lo << ".." << hi;
                 }
+}
+
+// ---- Numbers: plain numbers parsed from the bytes at hand.
+
+template <class Numbers> class NumbersTest : public testing::Test {};
+using NumberKinds = testing::Types<unique::PlainNumbers
+#if defined(__x86_64__)
+                                   ,
+                                   unique::Avx2Numbers
+#endif
+                                   >;
+TYPED_TEST_SUITE(NumbersTest, NumberKinds);
+
+bool isWhite(char c)
+{
+    return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos;
+}
+
+// A token's value where it is a number: an optional sign, then digits, in
+// the signed 32-bit range. A kernel may leave any of them to the reader.
+std::optional<int32_t> valueOf(std::string_view token)
+{
+    const bool negative = !token.empty() && token[0] == '-';
+    token.remove_prefix(!token.empty() && (token[0] == '-' || token[0] == '+'));
+    if (token.empty() || token.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    int64_t v = 0;
+    for (const char c : token)
+        if ((v = v * 10 + (c - '0')) > int64_t{INT32_MAX} + 1)
+            return std::nullopt;
+    v = negative ? -v : v;
+    return v <= INT32_MAX ? std::optional<int32_t>(static_cast<int32_t>(v)) : std::nullopt;
+}
+
+// Text of tokens: mostly plain numbers of every length, some with leading
+// zeros; now and then a signed one, one too long or too large, one at an end
+// of the range or just past it, or a word;
+// between them runs of one to three white space bytes of every kind.
+std::string randomText(std::mt19937& rng, size_t tokens)
+{
+    std::string text;
+    const auto digits = [&](int n) {
+        for (int k = 0; k < n; ++k)
+            text += static_cast<char>('0' + rng() % 10);
+    };
+    for (size_t t = 0; t < tokens; ++t) {
+        const int white = 1 + static_cast<int>(rng() % (rng() % 4 == 0 ? 3 : 1));
+        for (int k = 0; k < white; ++k)
+            text += " \t\n\v\f\r"[rng() % 4 == 0 ? rng() % 6 : 0];
+        switch (rng() % 40) {
+        case 0:
+            text += "-+"[rng() % 2];
+            digits(1 + static_cast<int>(rng() % 10));
+            break;
+        case 1:
+            digits(11 + static_cast<int>(rng() % 60));
+            break;
+        case 2:
+            text += std::to_string(uint64_t{INT32_MAX} + 1 + rng() % 1000000);
+            break;
+        case 3:
+            text += "x1";
+            break;
+        case 4:
+            text += std::string(1 + rng() % 5, '0');
+            digits(1 + static_cast<int>(rng() % 5));
+            break;
+        case 5:
+            text += std::array{"2147483647", "2147483648", "-2147483648", "-2147483649", "+2147483647", "4294967296",
+                               "9999999999", "1000000000", "0", "-0"}[rng() % 10];
+            break;
+        default:
+            text += std::to_string(rng() >> (rng() % 32));
+        }
+    }
+    return text + ' ';
+}
+
+// The whole text parsed as the reader does it: by the kernel, from random
+// starting points and counts, and where the kernel takes nothing, one token
+// by the definition, as the reader's general parse would. Checks that each
+// number the kernel gives is the next token's value, that it stops between
+// tokens and that its last start is in the white space before its last
+// number. Past the text's end lie bytes
+// that would parse as numbers, which a kernel must never take.
+template <class Numbers> void drain(const std::string& text, std::mt19937& rng)
+{
+    std::string bytes = text + std::string(64, '7');
+    const char* limit = bytes.data() + text.size();
+    const char* p = bytes.data();
+    std::vector<int32_t> got(300);
+    const auto nextToken = [&](const char*& q) {
+        while (q < limit && isWhite(*q))
+            ++q;
+        const char* first = q;
+        while (q < limit && !isWhite(*q))
+            ++q;
+        return std::string_view(first, static_cast<size_t>(q - first));
+    };
+    while (p < limit) {
+        const auto most = static_cast<int32_t>(1 + rng() % got.size());
+        const unique::Parsed r = Numbers::parse(p, limit, got.data(), most);
+        EXPECT_LE(r.count, most);
+        EXPECT_TRUE(r.stop == bytes.data() || isWhite(*r.stop) || isWhite(r.stop[-1])) << "stops within a token";
+        const char* q = p;
+        for (int32_t k = 0; k < r.count; ++k) {
+            const char* before = q;
+            const std::string_view token = nextToken(q);
+            const std::optional<int32_t> want = valueOf(token);
+            if (!want || *want != got[static_cast<size_t>(k)]) {
+                ADD_FAILURE() << "number " << k << " is " << got[static_cast<size_t>(k)] << " for \"" << token << "\"";
+                return;
+            }
+            const char* from = r.lastStart;
+            if (k + 1 == r.count &&
+                (from < before || !std::all_of(before, from, isWhite) || nextToken(from) != token)) {
+                ADD_FAILURE() << "the last start is not before the last number";
+                return;
+            }
+        }
+        if (r.stop < q || !std::all_of(q, r.stop, isWhite)) {
+            ADD_FAILURE() << "stops past a token";
+            return;
+        }
+        p = r.stop;
+        if (r.count == 0)
+            nextToken(p); // the reader's own parse, past what the kernel does not take
+    }
+}
+
+// Random texts of every kind of token, drained as the reader drains them;
+// and texts of plain numbers alone, of which the kernel takes every one
+// that ends 128 bytes or more before the end of the bytes at hand.
+TYPED_TEST(NumbersTest, AgreeWithTheDefinition)
+{
+    if (!runsHere<TypeParam>())
+        GTEST_SKIP() << "the processor lacks AVX2";
+    std::mt19937 rng(20261226);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        drain<TypeParam>(randomText(rng, 1 + rng() % 400), rng);
+        if (testing::Test::HasFailure())
+            return;
+    }
+    for (int round = 0; round < 100; ++round) {
+        std::string text;
+        std::vector<int32_t> want;
+        while (text.size() < 2000) {
+            want.push_back(static_cast<int32_t>(rng() >> (1 + rng() % 31)));
+            text += std::to_string(want.back()) + (rng() % 2 ? "\n" : " ");
+        }
+        std::string bytes = text + std::string(64, '7');
+        std::vector<int32_t> got(want.size());
+        const unique::Parsed r = TypeParam::parse(bytes.data(), bytes.data() + text.size(), got.data(),
+                                                  static_cast<int32_t>(got.size()));
+        const auto atLeast = static_cast<int32_t>(std::string_view(text).substr(0, text.size() - 128).find_last_of(" \n"));
+        EXPECT_GE(r.stop - bytes.data(), atLeast) << "gives up early";
+        got.resize(static_cast<size_t>(r.count));
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+    }
 }
 
 // ---- X: one plus the slot of each slot's previous occurrence.
