@@ -113,8 +113,7 @@ private:
 };
 
 constexpr int32_t maxValues = int32_t{1} << 30;      // the largest padded length
-constexpr int32_t reservedValues = int32_t{1} << 24; // room asked for before the values are read
-constexpr int32_t batch = 256;                       // numbers parsed at a time
+constexpr int32_t batch = 256; // numbers parsed at a time
 
 // The smallest power of two not below M, 1 for M <= 1.
 inline int32_t paddedLength(int32_t M)
@@ -125,16 +124,17 @@ inline int32_t paddedLength(int32_t M)
 // The M values of a case, then -1 up to `padded` slots, of which only the
 // first filler slot is stored: each later one follows another -1, so that
 // its X is its own slot, the largest X can be, and a range that reaches it
-// has its maximum there. Room for up to 2^24 values is asked for at once
-// where the system grants it, so that they are seldom copied as they grow.
-// Only what the values fill is touched; a header may claim more values than
-// follow, so a refusal is no error yet. `raw` keeps its room from case to
+// has its maximum there. Room for every stored slot is asked for at once,
+// so that the values are never copied as they come in: a large array is
+// mapped, and only what the values fill is touched. A header may claim more
+// values than follow, so a refusal is no error yet: the values then take
+// room as they come. `raw` keeps its room from case to
 // case until a case too large for the cache gives it back.
 inline void readValues(Reader& in, int32_t M, int32_t padded, Array<int32_t>& raw)
 {
     raw.clear();
     try {
-        raw.reserve(static_cast<size_t>(std::min(padded, reservedValues)));
+        raw.reserve(static_cast<size_t>(std::min(int64_t{max(M, 0)} + 1, int64_t{padded})));
     } catch (const std::bad_alloc&) {
     }
     std::array<int32_t, batch> some;
