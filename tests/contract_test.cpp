@@ -101,7 +101,7 @@ TEST(Contract, WritesWhatItOwesBeforeWaiting)
 }
 
 // A case too large for the cache answers its ranges a chunk at a time, and
-// still answers those read so far before it waits for more: one of 70000
+// still answers those read so far before it waits for more: one of 300000
 // values, and one past 2^22 that takes its ranges in the order of their
 // ends, each sent with its values and 300 ranges, fewer than a chunk holds.
 // Position i holds i - n/2, or at every 89th position a copy of a value up
@@ -112,7 +112,7 @@ TEST(Contract, WritesWhatItOwesBeforeWaiting)
 // answers to the rest, some 10 KB, fit in the pipe while the test waits.
 TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
 {
-    for (const int32_t n : {70000, (1 << 22) + 1000}) {
+    for (const int32_t n : {300000, (1 << 22) + 1000}) {
         SCOPED_TRACE(n);
         std::vector<int32_t> value(static_cast<size_t>(n) + 1), prev(value.size());
         std::vector<int32_t> latest(value.size()); // by value + n/2: its last position so far

@@ -24,9 +24,10 @@
 // - queries.hpp: its ranges read and answered by the rule of answer.hpp, a
 //   range a..b holding a repeat exactly when the maximum m of X over it
 //   exceeds a, slot m - 1 being the repeat's earlier occurrence;
-// and then its empty line. A case that fits in the cache takes X and a sparse
-// table of its maxima in memory kept from case to case, and answers each
-// range as it is read; a larger one takes X and block maxima in memory of its
+// and then its empty line. A case that fits in the cache, of at most
+// smallMost stored slots (2^18, where the two ways of answering measured
+// alike), takes X and a sparse table of its maxima in memory kept from case
+// to case, and answers each range as it is read; a larger one takes X and block maxima in memory of its
 // own, answers its ranges a chunk at a time, and gives all its memory back,
 // its values' room included, before the next header is read.
 
@@ -89,7 +90,8 @@ Header readHeader(Reader& in)
 }
 
 // X and its sparse table for a case of at most smallMost stored slots, in
-// memory kept from case to case, so that such a case allocates nothing.
+// memory kept from case to case and grown to the largest such case, so that
+// a case no larger than those before allocates nothing.
 class InCache {
 public:
     static bool fits(std::span<const int32_t> raw) { return raw.size() <= static_cast<size_t>(smallMost); }
@@ -97,6 +99,8 @@ public:
     const SparseMaxima& link(std::span<const int32_t> raw, Hashing& hashing)
     {
         const size_t entries = tableEntries(raw.size());
+        if (last.size() < entries)
+            last.resize(entries);
         std::fill_n(last.begin(), entries, 0);
         linkSlots<linkByGroups<Groups>>(raw, maxima.slots(raw.size()), std::span(last.data(), entries), hashing);
         maxima.build();
@@ -104,7 +108,7 @@ public:
     }
 
 private:
-    std::vector<int32_t> last = std::vector<int32_t>(tableEntries(smallMost)); // the table that links X
+    std::vector<int32_t> last; // the table that links X
     SparseMaxima maxima;
 };
 
