@@ -6,7 +6,7 @@
 // The others exist for the tests and the benchmark, so that whole runs reach
 // paths their inputs would not take otherwise:
 // - UNIQUE_SMALL_MOST=n: cases of at most n stored slots are answered as
-//   their ranges are read (default 2^17); 0 sends every case through the
+//   their ranges are read (default 2^16); 0 sends every case through the
 //   chunked answers of cases too large for the cache.
 // - UNIQUE_SORT_FROM=n: chunked cases of at least n padded slots take their
 //   ranges in the order of their ends (default 2^22); 1, together with
@@ -24,7 +24,7 @@
 #define UNIQUE_MARKER 1
 #endif
 #ifndef UNIQUE_SMALL_MOST
-#define UNIQUE_SMALL_MOST (1 << 17)
+#define UNIQUE_SMALL_MOST (1 << 16)
 #endif
 #ifndef UNIQUE_SORT_FROM
 #define UNIQUE_SORT_FROM (1 << 22)

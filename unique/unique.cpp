@@ -25,9 +25,9 @@
 //   range a..b holding a repeat exactly when the maximum m of X over it
 //   exceeds a, slot m - 1 being the repeat's earlier occurrence;
 // and then its empty line. A case that fits in the cache, of at most
-// smallMost stored slots (2^17: up to there its sparse table measured faster
-// than the block maxima, and at 2^18 as fast or slower, as the cache that
-// other programs leave it shrinks), takes X and a sparse table of its maxima
+// smallMost stored slots (2^16: up to there its sparse table measured faster
+// than the block maxima also while other programs crowded the cache, where at
+// 2^17 it measured twice as slow), takes X and a sparse table of its maxima
 // in memory kept from case to case, and answers each range as it is read; a
 // larger one takes X and block maxima in memory of its
 // own, answers its ranges a chunk at a time, and gives all its memory back,
