@@ -100,7 +100,7 @@ private:
     // Room for a chunk of n ranges, and for the parts of a sorted case.
     void reserve(int32_t n)
     {
-        if (n > 0 && ranges.size() < static_cast<size_t>(n)) {
+        if (n > 0) { // once, for the case's one set of answers
             ranges.resize(static_cast<size_t>(n));
             order.resize(static_cast<size_t>(n));
             answers.resize(static_cast<size_t>(n));
