@@ -327,6 +327,11 @@ std::vector<int32_t> naiveX(const std::vector<int32_t>& raw)
     return X;
 }
 
+int64_t probesFor(size_t stored)
+{
+    return unique::probesPerSlot * static_cast<int64_t>(stored) + unique::probesSlack;
+}
+
 // X from each way of building it, with a fresh table of zeros; whether the
 // table held within its budget.
 struct Linker {
@@ -334,6 +339,13 @@ struct Linker {
     std::function<bool(std::span<const int32_t>, std::span<int32_t>, std::span<int32_t>, const unique::Tabulation&)>
         link;
 };
+
+// X in parts chosen by `bits` bits of the hash, with the solver's budget.
+template <int32_t bits>
+bool partsOf(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t>, const unique::Tabulation& hash)
+{
+    return unique::linkByParts(raw, X, hash, bits, probesFor(raw.size()));
+}
 
 const std::vector<Linker> linkers = {
     {"probing", unique::linkByProbing},
@@ -346,6 +358,9 @@ const std::vector<Linker> linkers = {
          unique::linkBySort(raw, X, last);
          return true;
      }},
+    {"one part", partsOf<0>},
+    {"parts of 3 bits", partsOf<3>},
+    {"parts of the most bits", partsOf<unique::mostPartBits>},
 };
 
 std::vector<int32_t> linked(const Linker& l, const std::vector<int32_t>& raw, const unique::Tabulation& hash,
@@ -382,6 +397,73 @@ TEST(Linking, EveryWayAgreesWithNaive)
             EXPECT_TRUE(held) << l.name << ", " << n << " values";
         }
     }
+}
+
+// Parts whose slots lie more than a step apart: with the most parts, a
+// part's slots stand some 2^15 apart, and one of its steps in seven is a
+// step of 0. Values from alphabets of a few to many, so that a part holds some slots
+// of one value and some of many; and slots of one value at both ends alone.
+TEST(Linking, PartsOfSlotsFarApart)
+{
+    std::mt19937 rng(20261225);
+    const size_t n = 300000;
+    for (const uint32_t alphabet : {4u, 1000u, 30000u, 1u << 30}) {
+        std::vector<int32_t> raw(n);
+        for (int32_t& v : raw)
+            v = static_cast<int32_t>(rng() % alphabet);
+        raw.front() = raw.back() = -5;
+        const unique::Tabulation hash(rng());
+        std::vector<int32_t> X(n, -7);
+        EXPECT_TRUE(unique::linkByParts(raw, X, hash, unique::mostPartBits, probesFor(n)));
+        EXPECT_EQ(X, naiveX(raw)) << "alphabet of " << alphabet;
+    }
+    // A value alone in its part, but for the one other value of the case,
+    // at steps of stepMost, stepMost + 1 and stepMost again from its first
+    // slot, which is one step of stepMost from the start.
+    const unique::Tabulation hash(KNOWN_SEED);
+    const auto partOf = [&](int32_t v) { return hash(v) >> (32 - unique::mostPartBits); };
+    int32_t alone = 8;
+    while (partOf(alone) == partOf(7))
+        ++alone;
+    std::vector<int32_t> raw(n, 7);
+    const int32_t step = unique::stepMost;
+    for (const int32_t slot : {step - 1, 2 * step - 1, 3 * step, 4 * step})
+        raw[static_cast<size_t>(slot)] = alone;
+    std::vector<int32_t> X(n, -7);
+    EXPECT_TRUE(unique::linkByParts(raw, X, hash, unique::mostPartBits, probesFor(n)));
+    EXPECT_EQ(X, naiveX(raw)) << "steps of stepMost";
+}
+
+// The parts are taken for many values evenly spread over them, and not for
+// few values, one value filling half the slots, or values crafted against
+// the hash.
+TEST(Linking, PartsTakenWhereTheyPay)
+{
+    std::mt19937_64 rng(20261221);
+    const size_t n = 1 << 20;
+    const int32_t bits = unique::partBits(n);
+    const unique::Tabulation hash(KNOWN_SEED);
+    const auto drawn = [&](uint32_t alphabet, bool halfOneValue) {
+        std::vector<int32_t> raw(n);
+        for (size_t i = 0; i < n; ++i)
+            raw[i] = halfOneValue && i % 2 ? 5 : static_cast<int32_t>(rng() % alphabet);
+        return raw;
+    };
+    struct Row {
+        const char* kind;
+        std::vector<int32_t> raw;
+        bool pays;
+    };
+    const Row rows[] = {
+        {"1000 values", drawn(1000, false), false},
+        {"4000 values", drawn(4000, false), false},
+        {"40000 values", drawn(40000, false), true},
+        {"2^30 values", drawn(1u << 30, false), true},
+        {"half of one value", drawn(1u << 30, true), false},
+        {"collide", crafted(rng, n, 10, n, KNOWN_SEED), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(unique::partsPay(row.raw, hash, bits), row.pays) << row.kind;
 }
 
 // A value v whose entry stands after that of another value u with the same
@@ -452,9 +534,42 @@ TEST(Linking, CraftedValuesFallBackToTheSort)
             } else {
                 EXPECT_EQ(unique::linkSlots<unique::linkByProbing>(raw, X, last, hashing), expected);
                 EXPECT_EQ(X, naiveX(raw));
+                std::fill(X.begin(), X.end(), -7);
+                EXPECT_EQ(unique::linkInParts(raw, X, hashing, unique::partBits(raw.size())), expected) << "parts";
+                EXPECT_EQ(X, naiveX(raw)) << "parts";
             }
         }
     }
+}
+
+// Values crafted against the tables of the parts of the known seed, that
+// stay in their parts' tables but crowd into a sixty-fourth of one: the
+// probes, not the room, defeat every build in parts, and X comes from the
+// sort. Collide's values, which share the top 10 bits of their hashes, all
+// fall in one part, and among random ones make it no larger than its table
+// takes.
+TEST(Linking, ValuesCraftedAgainstAPartFallBackToTheSort)
+{
+    const size_t n = 1 << 18;
+    const int32_t bits = unique::partBits(n);
+    ASSERT_LE(bits, 10);
+    std::mt19937_64 rng(20261221);
+    std::vector<int32_t> raw = crafted(rng, 8000, 10, 8000, KNOWN_SEED);
+    const unique::Tabulation hash(KNOWN_SEED);
+    const uint32_t part = hash(raw.front()) >> (32 - bits);
+    while (raw.size() < n) {
+        const auto v = static_cast<int32_t>(rng() % (1u << 30));
+        if (hash(v) >> (32 - bits) != part)
+            raw.push_back(v);
+    }
+    std::vector<int32_t> X(n);
+    EXPECT_FALSE(unique::linkByParts(raw, X, hash, bits, probesFor(n)));
+    EXPECT_TRUE(unique::linkByParts(raw, X, hash, bits, int64_t{1} << 40)) << "the room held";
+    EXPECT_EQ(X, naiveX(raw));
+    unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
+    std::fill(X.begin(), X.end(), -7);
+    EXPECT_EQ(unique::linkInParts(raw, X, hashing, bits), unique::Linked::bySort);
+    EXPECT_EQ(X, naiveX(raw));
 }
 
 // ---- Maxima of X over ranges of slots.

@@ -1,17 +1,19 @@
 // The build of X: for each stored slot i, one plus the slot of the previous
 // occurrence of raw[i], 0 for a first occurrence.
 //
-// X comes from a hash table whose hash is seeded afresh on every run. A build
-// of the table that probes past a budget linear in the case starts again with
-// a fresh seed, and after three such builds X comes from a radix sort of the
-// slots by value instead: no values, however chosen, make a case slow, and
-// the output never depends on the seed.
+// X comes from a hash table, or for a large case of many distinct values
+// from the tables of its parts (parts.hpp), whose hash is seeded afresh on
+// every run. A build that probes past a budget linear in the case starts
+// again with a fresh seed, and after three such builds X comes from a radix
+// sort of the slots by value instead: no values, however chosen, make a case
+// slow, and the output never depends on the seed.
 #pragma once
 
 #include "hash.hpp"
 #include "kernels.hpp"
 #include "layout.hpp"
 #include "memory.hpp"
+#include "parts.hpp"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +22,7 @@
 #include <numeric>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace unique {
 
@@ -164,29 +167,40 @@ bool linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<
 }
 
 // X whatever the values: the slots in the order of their values by a stable
-// radix sort on the values' four bytes, from slot order, so that equal values
-// stand in slot order and each slot follows the one before it. `scratch`
-// holds the slots, X the sort's other half, and 4 passes end where they
-// began. O(stored) time.
+// radix sort on three digits of the values' bits, 11, 11 and 10, from slot
+// order, so that equal values stand in slot order and each slot follows the
+// one before it. The first pass reads the slots in order, `scratch` and X
+// take the sort's halves in turn, and the third pass ends in scratch.
+// O(stored) time.
 inline void linkBySort(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> scratch)
 {
+    constexpr int32_t digitBits = 11, digits = 3;
+    constexpr uint32_t digitMask = (1u << digitBits) - 1;
     const auto stored = static_cast<int32_t>(raw.size());
-    const auto valueAt = [&](int32_t i) { return raw[static_cast<size_t>(i)]; };
-    int32_t* s = scratch.data();
-    int32_t* t = X.data();
-    std::array<std::array<int32_t, 257>, 4> starts{};
+    const auto digit = [&](int32_t slot, int32_t d) {
+        return static_cast<uint32_t>(raw[static_cast<size_t>(slot)]) >> (digitBits * d) & digitMask;
+    };
+    std::vector<std::array<int32_t, (1 << digitBits) + 1>> starts(digits);
     for (int32_t i = 0; i < stored; ++i)
-        for (size_t d = 0; d < 4; ++d)
-            ++starts[d][(static_cast<uint32_t>(valueAt(i)) >> (8 * d) & 0xff) + 1];
-    std::iota(s, s + stored, 0);
-    for (size_t d = 0; d < 4; ++d) {
-        std::partial_sum(starts[d].begin(), starts[d].end(), starts[d].begin());
-        for (int32_t k = 0; k < stored; ++k)
-            t[starts[d][static_cast<uint32_t>(valueAt(s[k])) >> (8 * d) & 0xff]++] = s[k];
-        std::swap(s, t);
-    }
+        for (int32_t d = 0; d < digits; ++d)
+            ++starts[static_cast<size_t>(d)][digit(i, d) + 1];
+    for (auto& s : starts)
+        std::partial_sum(s.begin(), s.end(), s.begin());
+    int32_t* const s = scratch.data();
+    int32_t* const t = X.data();
+    for (int32_t i = 0; i < stored; ++i)
+        s[starts[0][digit(i, 0)]++] = i;
     for (int32_t k = 0; k < stored; ++k)
-        X[static_cast<size_t>(s[k])] = k > 0 && valueAt(s[k - 1]) == valueAt(s[k]) ? s[k - 1] + 1 : 0;
+        t[starts[1][digit(s[k], 1)]++] = s[k];
+    for (int32_t k = 0; k < stored; ++k)
+        s[starts[2][digit(t[k], 2)]++] = t[k];
+    int32_t before = 0, beforeSlot = -1; // the value of the slot before in the order, and that slot
+    for (int32_t k = 0; k < stored; ++k) {
+        const int32_t slot = s[k], v = raw[static_cast<size_t>(slot)];
+        X[static_cast<size_t>(slot)] = k > 0 && v == before ? beforeSlot + 1 : 0;
+        before = v;
+        beforeSlot = slot;
+    }
 }
 
 // Entries of the table for a case of `stored` slots: whole groups, at a load
@@ -219,17 +233,72 @@ Linked linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<i
     return Linked::bySort;
 }
 
+// X over raw in parts, by linkByParts: a build that gives up is made again
+// with a fresh hash; after tableTries builds the slots are sorted.
+inline Linked linkInParts(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, int32_t bits)
+{
+    const int64_t probes = probesPerSlot * static_cast<int64_t>(raw.size()) + probesSlack;
+    for (int32_t k = 0; k < tableTries; ++k) {
+        if (k > 0)
+            hashing.redraw();
+        if (linkByParts(raw, X, hashing.current(), bits, probes))
+            return Linked::byTable;
+    }
+    const Pages<int32_t> scratch(raw.size());
+    linkBySort(raw, X, std::span(scratch.get(), raw.size()));
+    return Linked::bySort;
+}
+
+constexpr size_t partsFrom = size_t{1} << 18;   // stored slots of the least case built in parts
+constexpr size_t sampleSlots = size_t{1} << 16; // the first slots, which tell whether the parts pay
+constexpr int32_t fewMost = 1 << 13;            // values in the sample, at most, for few
+
+// Whether a case's first sampleSlots slots tell that building X in parts
+// chosen by `bits` bits of `hash` pays, where one table would touch memory
+// at random for nearly every slot: where they hold more than some fewMost
+// distinct values, as the buckets of their hashes' low 16 bits tell, and
+// their parts are about even. Where the values are few, their entries in one
+// table stay in the cache, and the values that repeat are met again while in
+// it, while the parts would touch X at random still: at 10^7 values from an
+// alphabet of 4000 the parts took 1.7 times as long as the table, from one of
+// 16000 0.93 times, and from 2^20 or more half as long. Parts far from even,
+// as a value that fills much of the case makes them, or values crafted
+// against the hash, would hold more than the cache.
+inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32_t bits)
+{
+    const size_t sample = std::min(raw.size(), sampleSlots);
+    std::array<uint64_t, (1 << 16) / 64> seen{};
+    std::vector<int32_t> inPart(size_t{1} << bits, 0);
+    int32_t largest = 0;
+    for (size_t i = 0; i < sample; ++i) {
+        const uint32_t h = hash(raw[i]);
+        seen[(h & 0xffff) / 64] |= uint64_t{1} << (h % 64);
+        largest = std::max(largest, ++inPart[static_cast<size_t>(uint64_t{h} >> (32 - bits))]);
+    }
+    int32_t buckets = 0;
+    for (const uint64_t w : seen)
+        buckets += std::popcount(w);
+    return buckets > fewMost && static_cast<size_t>(largest) <= 4 * (sample >> bits) + 32;
+}
+
 // X over the stored slots of raw, and past them, up to a whole block, zeros
-// that no range reads.
+// that no range reads: in parts from partsFrom slots, where they pay;
+// otherwise from one table, which below partsFrom slots stays close to the
+// cache (at 2^17 slots of some 8 copies of each value the parts
+// took twice as long, at 2^18 as long).
 inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashing)
 {
     const size_t stored = raw.size();
     const size_t blocks = (stored + block - 1) / block;
     Pages<int32_t> xs(blocks * block);
     std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
-    const size_t entries = tableEntries(stored);
-    const Zeros table(entries);
-    linkSlots<linkByProbing>(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
+    if (const int32_t bits = partBits(stored); stored >= partsFrom && partsPay(raw, hashing.current(), bits)) {
+        linkInParts(raw, std::span(xs.get(), stored), hashing, bits);
+    } else {
+        const size_t entries = tableEntries(stored);
+        const Zeros table(entries);
+        linkSlots<linkByProbing>(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
+    }
     return xs;
 }
 

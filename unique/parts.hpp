@@ -1,0 +1,140 @@
+// X for a case larger than the cache, built in parts that fit in it.
+//
+// A part is the slots whose values' hashes share their top bits, so that
+// equal values share a part; the parts hold some 2^15 slots each. Three
+// passes, each over the slots in order:
+// - count: each slot counted in its part, and its value copied to X;
+// - list: each part's slots listed in slot order, as 16-bit steps from the
+//   slot before, a step of 0 moving stepMost slots on without one, in one
+//   array of some 2 bytes per slot;
+// - link: each part in turn, its slots read back from its list and linked,
+//   each to the latest before it with its value, by a table of (value, slot)
+//   pairs of the part's own that stays in the cache, the value in X of each
+//   slot replaced by its link; so that X is the only memory touched at
+//   random, each of its lines as few times as the parts that hold its slots.
+// A table is probed linearly from the home that the hash's next bits give.
+// The build gives up, returning false, where a part holds more distinct
+// values than its largest table takes, or where the probes past the home
+// entries exceed a budget, which values crafted against the hash reach and
+// random ones almost never do.
+#pragma once
+
+#include "hash.hpp"
+#include "memory.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace unique {
+
+constexpr int32_t partSlotBits = 15;  // a part's slots, 2^15 on average, short of the most parts
+constexpr int32_t mostPartBits = 15;  // 2^15 parts at most, whose lists' ends stay in the cache
+constexpr int32_t mostTableBits = 17; // entries of a part's table, 2^17 at most; with the part's
+                                      // bits no more than the hash's 32
+constexpr uint32_t stepMost = 65535;  // slots a step of 0 moves on
+
+// The bits of the hash that choose the part of a case of `stored` slots.
+inline int32_t partBits(size_t stored)
+{
+    return std::clamp(static_cast<int32_t>(std::bit_width(stored)) - partSlotBits, 0, mostPartBits);
+}
+
+// X over raw, in parts chosen by the top `bits` bits of `hash`, at most
+// mostPartBits; `probes` past the home entries at most, before it gives up.
+inline bool linkByParts(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
+                        int64_t probes)
+{
+    const auto stored = static_cast<int32_t>(raw.size());
+    const size_t parts = size_t{1} << bits;
+    const auto partOf = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} >> (32 - bits)); };
+
+    // Count: each part's entries, steps of 0 included, from its start.
+    std::vector<uint32_t> start(parts + 1, 0);
+    std::vector<int32_t> latest(parts, -1);
+    for (int32_t i = 0; i < stored; ++i) {
+        const int32_t v = raw[static_cast<size_t>(i)];
+        X[static_cast<size_t>(i)] = v;
+        const size_t p = partOf(hash(v));
+        start[p + 1] += 1 + static_cast<uint32_t>(i - latest[p] - 1) / stepMost;
+        latest[p] = i;
+    }
+    size_t largest = 0; // a part's slots, at most
+    for (size_t p = 0; p < parts; ++p) {
+        largest = std::max<size_t>(largest, start[p + 1]);
+        start[p + 1] += start[p];
+    }
+
+    // List: each part's steps.
+    const Pages<uint16_t> steps(start[parts]);
+    std::vector<uint32_t> end(start.begin(), start.end() - 1);
+    std::fill(latest.begin(), latest.end(), -1);
+    for (int32_t i = 0; i < stored; ++i) {
+        const size_t p = partOf(hash(raw[static_cast<size_t>(i)]));
+        auto step = static_cast<uint32_t>(i - latest[p]);
+        latest[p] = i;
+        uint32_t& k = end[p];
+        for (; step > stepMost; step -= stepMost)
+            steps.get()[k++] = 0;
+        steps.get()[k++] = static_cast<uint16_t>(step);
+    }
+
+    // Link: each part's slots, read back from its steps, linked by its table.
+    struct Entry {
+        int32_t value;
+        int32_t slot; // one plus the latest slot of the value, 0 in an unused entry
+    };
+    constexpr size_t ahead = 128; // slots whose lines of X are fetched ahead,
+    constexpr size_t near = 16;   // and whose homes are worked out and fetched ahead
+    std::vector<int32_t> slots(largest + ahead);
+    std::vector<Entry> table(size_t{1} << std::clamp(static_cast<int32_t>(std::bit_width(largest + largest / 2)), 4,
+                                                     mostTableBits));
+    for (size_t p = 0; p < parts; ++p) {
+        size_t n = 0;
+        int32_t s = -1;
+        for (uint32_t k = start[p]; k < start[p + 1]; ++k) {
+            const uint16_t e = steps.get()[k];
+            s += e == 0 ? static_cast<int32_t>(stepMost) : e;
+            slots[n] = s;
+            n += e != 0;
+        }
+        const int32_t tableBits =
+            std::clamp(static_cast<int32_t>(std::bit_width(n + n / 2)), 4, mostTableBits);
+        const size_t entries = size_t{1} << tableBits, mask = entries - 1;
+        std::fill_n(table.begin(), entries, Entry{0, 0});
+        auto room = static_cast<int64_t>(entries / 4 * 3); // distinct values the table takes
+        const auto home = [&](size_t k) -> uint32_t {
+            return (hash(X[static_cast<size_t>(slots[k])]) << bits) >> (32 - tableBits);
+        };
+        std::array<uint32_t, near> homes; // of slots k to k + near - 1, at k % near
+        for (size_t k = 0; k < std::min(n, near); ++k)
+            homes[k] = home(k);
+        for (size_t k = 0; k < n; ++k) {
+            if (k + ahead < n)
+                prefetch(&X[static_cast<size_t>(slots[k + ahead])]);
+            size_t h = homes[k % near];
+            if (k + near < n) {
+                homes[k % near] = home(k + near);
+                prefetch(&table[homes[k % near]]);
+            }
+            const int32_t slot = slots[k];
+            int32_t& x = X[static_cast<size_t>(slot)];
+            const int32_t v = x;
+            while (table[h].slot != 0 && table[h].value != v) {
+                if (--probes < 0)
+                    return false;
+                h = (h + 1) & mask;
+            }
+            if (table[h].slot == 0 && --room < 0)
+                return false;
+            x = table[h].slot;
+            table[h] = {v, slot + 1};
+        }
+    }
+    return true;
+}
+
+} // namespace unique
