@@ -59,7 +59,8 @@ inline bool linkByParts(std::span<const int32_t> raw, std::span<int32_t> X, cons
         const int32_t v = raw[static_cast<size_t>(i)];
         X[static_cast<size_t>(i)] = v;
         const size_t p = partOf(hash(v));
-        start[p + 1] += 1 + static_cast<uint32_t>(i - latest[p] - 1) / stepMost;
+        const auto step = static_cast<uint32_t>(i - latest[p]);
+        start[p + 1] += step <= stepMost ? 1 : 1 + (step - 1) / stepMost;
         latest[p] = i;
     }
     size_t largest = 0; // a part's slots, at most
