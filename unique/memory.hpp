@@ -48,8 +48,12 @@ inline void* mapped(size_t bytes, bool huge)
     if (const size_t after = static_cast<size_t>(at + rounded + hugePage - (start + rounded)); after > 0)
         munmap(start + rounded, after);
 #ifdef MADV_HUGEPAGE
-    if (huge)
-        madvise(start, rounded, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+    // Advice only: a refusal changes nothing. A huge page is resident whole
+    // once touched, so the array's end past its last whole huge page keeps
+    // ordinary pages: an array of 2^22 + 1 values would otherwise take 2 MiB
+    // for its last one.
+    if (const size_t whole = bytes / hugePage * hugePage; huge && whole > 0)
+        madvise(start, whole, MADV_HUGEPAGE);
 #endif
     return start;
 }
