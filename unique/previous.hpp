@@ -249,7 +249,7 @@ inline Linked linkInParts(std::span<const int32_t> raw, std::span<int32_t> X, Ha
     return Linked::bySort;
 }
 
-constexpr size_t partsFrom = size_t{1} << 18;   // stored slots of the least case built in parts
+constexpr size_t partsFrom = size_t{1} << 19;   // stored slots of the least case built in parts
 constexpr size_t sampleSlots = size_t{1} << 16; // the first slots, which tell whether the parts pay
 constexpr int32_t fewMost = 1 << 13;            // values in the sample, at most, for few
 
@@ -284,8 +284,8 @@ inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32
 // X over the stored slots of raw, and past them, up to a whole block, zeros
 // that no range reads: in parts from partsFrom slots, where they pay;
 // otherwise from one table, which below partsFrom slots stays close to the
-// cache (at 2^17 slots of some 8 copies of each value the parts
-// took twice as long, at 2^18 as long).
+// cache: runs of cases of 2^18 + 1 values of some 8 copies each took 1.10
+// times as long with the parts, of 2^19 + 1 values 0.94 times.
 inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashing)
 {
     const size_t stored = raw.size();
