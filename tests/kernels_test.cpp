@@ -400,9 +400,10 @@ TEST(Linking, EveryWayAgreesWithNaive)
 }
 
 // Parts whose slots lie more than a step apart: with the most parts, a
-// part's slots stand some 2^15 apart, and one of its steps in seven is a
-// step of 0. Values from alphabets of a few to many, so that a part holds some slots
-// of one value and some of many; and slots of one value at both ends alone.
+// part's slots stand some 2^14 apart, and one of its steps in 50 is a step
+// of 0. Values from alphabets of a few to many, so that a part holds some
+// slots of one value and some of many; and slots of one value at both ends
+// alone.
 TEST(Linking, PartsOfSlotsFarApart)
 {
     std::mt19937 rng(20261225);
@@ -418,19 +419,19 @@ TEST(Linking, PartsOfSlotsFarApart)
         EXPECT_EQ(X, naiveX(raw)) << "alphabet of " << alphabet;
     }
     // A value alone in its part, but for the one other value of the case,
-    // at steps of stepMost, stepMost + 1 and stepMost again from its first
+    // at steps of stepMost, stepMost + 1 and twice stepMost from its first
     // slot, which is one step of stepMost from the start.
     const unique::Tabulation hash(KNOWN_SEED);
     const auto partOf = [&](int32_t v) { return hash(v) >> (32 - unique::mostPartBits); };
     int32_t alone = 8;
     while (partOf(alone) == partOf(7))
         ++alone;
-    std::vector<int32_t> raw(n, 7);
     const int32_t step = unique::stepMost;
-    for (const int32_t slot : {step - 1, 2 * step - 1, 3 * step, 4 * step})
+    std::vector<int32_t> raw(6 * static_cast<size_t>(step), 7);
+    for (const int32_t slot : {step - 1, 2 * step - 1, 3 * step, 5 * step})
         raw[static_cast<size_t>(slot)] = alone;
-    std::vector<int32_t> X(n, -7);
-    EXPECT_TRUE(unique::linkByParts(raw, X, hash, unique::mostPartBits, probesFor(n)));
+    std::vector<int32_t> X(raw.size(), -7);
+    EXPECT_TRUE(unique::linkByParts(raw, X, hash, unique::mostPartBits, probesFor(raw.size())));
     EXPECT_EQ(X, naiveX(raw)) << "steps of stepMost";
 }
 

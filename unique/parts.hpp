@@ -1,7 +1,8 @@
 // X for a case larger than the cache, built in parts that fit in it.
 //
 // A part is the slots whose values' hashes share their top bits, so that
-// equal values share a part; the parts hold some 2^15 slots each. Three
+// equal values share a part; the parts hold some 2^15 slots each, 2^16 in
+// cases of more than 2^29. Three
 // passes, each over the slots in order:
 // - count: each slot counted in its part, and its value copied to X;
 // - list: each part's slots listed in slot order, as 16-bit steps from the
@@ -32,7 +33,8 @@
 namespace unique {
 
 constexpr int32_t partSlotBits = 15;  // a part's slots, 2^15 on average, short of the most parts
-constexpr int32_t mostPartBits = 15;  // 2^15 parts at most, whose lists' ends stay in the cache
+constexpr int32_t mostPartBits = 14;  // 2^14 parts at most: at 2^30 slots, listing them took 13.0 s
+                                      // against 17.2 for 2^15 parts, linking them as long
 constexpr int32_t mostTableBits = 17; // entries of a part's table, 2^17 at most; with the part's
                                       // bits no more than the hash's 32
 constexpr uint32_t stepMost = 65535;  // slots a step of 0 moves on
