@@ -536,6 +536,9 @@ TEST(Linking, CraftedValuesFallBackToTheSort)
                 EXPECT_EQ(unique::linkSlots<unique::linkByProbing>(raw, X, last, hashing), expected);
                 EXPECT_EQ(X, naiveX(raw));
                 std::fill(X.begin(), X.end(), -7);
+                EXPECT_EQ(unique::linkByTables(raw, X, hashing), expected) << "tables";
+                EXPECT_EQ(X, naiveX(raw)) << "tables";
+                std::fill(X.begin(), X.end(), -7);
                 EXPECT_EQ(unique::linkInParts(raw, X, hashing, unique::partBits(raw.size())), expected) << "parts";
                 EXPECT_EQ(X, naiveX(raw)) << "parts";
             }

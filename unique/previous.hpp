@@ -214,10 +214,10 @@ constexpr size_t tableEntries(size_t stored)
 // sort.
 enum class Linked { byTable, bySort };
 
-// X over raw, from `last`, of tableEntries(raw.size()) zeros, with `link`:
-// linkByGroups where the table fits in the cache, linkByProbing otherwise. A
-// table that gives up is built again with a fresh hash; after tableTries
-// tables the slots are sorted.
+// X over raw, from `last`, of tableEntries(raw.size()) zeros, with `link`,
+// linkByGroups or linkByProbing. A table that gives up is zeroed and built
+// again with a fresh hash; after tableTries tables the slots are sorted, the
+// table taken for the sort's scratch.
 template <auto link>
 Linked linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, Hashing& hashing)
 {
@@ -230,6 +230,25 @@ Linked linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<i
             return Linked::byTable;
     }
     linkBySort(raw, X, last);
+    return Linked::bySort;
+}
+
+// X over raw from tables larger than the cache, by linkByProbing: a table
+// that gives up is mapped afresh with a fresh hash, so that the pages that no
+// entry was written to are never touched, where zeroing it would touch every
+// one; after tableTries tables the slots are sorted.
+inline Linked linkByTables(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing)
+{
+    const size_t entries = tableEntries(raw.size());
+    for (int32_t k = 0; k < tableTries; ++k) {
+        if (k > 0)
+            hashing.redraw();
+        const Zeros table(entries);
+        if (linkByProbing(raw, X, std::span(table.get(), entries), hashing.current()))
+            return Linked::byTable;
+    }
+    const Pages<int32_t> scratch(raw.size());
+    linkBySort(raw, X, std::span(scratch.get(), raw.size()));
     return Linked::bySort;
 }
 
@@ -295,9 +314,7 @@ inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashi
     if (const int32_t bits = partBits(stored); stored >= partsFrom && partsPay(raw, hashing.current(), bits)) {
         linkInParts(raw, std::span(xs.get(), stored), hashing, bits);
     } else {
-        const size_t entries = tableEntries(stored);
-        const Zeros table(entries);
-        linkSlots<linkByProbing>(raw, std::span(xs.get(), stored), std::span(table.get(), entries), hashing);
+        linkByTables(raw, std::span(xs.get(), stored), hashing);
     }
     return xs;
 }
