@@ -19,7 +19,8 @@
 // - reader.hpp: its values read, and padded with -1 to a power-of-two length
 //   M, of which only the first filler slot is stored;
 // - previous.hpp: X, where X[i] is one plus the slot of the previous
-//   occurrence of the value in slot i (0 for a first occurrence);
+//   occurrence of the value in slot i (0 for a first occurrence), from one
+//   hash table or, for a large case of many values, in parts (parts.hpp);
 // - maxima.hpp: the maxima of X over ranges of slots;
 // - queries.hpp: its ranges read and answered by the rule of answer.hpp, a
 //   range a..b holding a repeat exactly when the maximum m of X over it
