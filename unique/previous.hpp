@@ -214,58 +214,63 @@ constexpr size_t tableEntries(size_t stored)
 // sort.
 enum class Linked { byTable, bySort };
 
-// X over raw, from `last`, of tableEntries(raw.size()) zeros, with `link`,
-// linkByGroups or linkByProbing. A table that gives up is zeroed and built
-// again with a fresh hash; after tableTries tables the slots are sorted, the
-// table taken for the sort's scratch.
+// X over raw by `build`, a build with one hash that tells whether it held:
+// a build that gives up is made again with a fresh hash, and after tableTries
+// builds the slots are sorted, in `scratch` where it has a slot for each,
+// else in room of their own.
+template <class Build>
+Linked builtOrSorted(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Build build,
+                     std::span<int32_t> scratch = {})
+{
+    for (int32_t k = 0; k < tableTries; ++k) {
+        if (k > 0)
+            hashing.redraw();
+        if (build(hashing.current()))
+            return Linked::byTable;
+    }
+    if (scratch.size() >= raw.size()) {
+        linkBySort(raw, X, scratch);
+    } else {
+        const Pages<int32_t> room(raw.size());
+        linkBySort(raw, X, std::span(room.get(), raw.size()));
+    }
+    return Linked::bySort;
+}
+
+// X over raw, from `last`, room for tableEntries(raw.size()) entries, with
+// `link`, linkByGroups or linkByProbing: the table is zeroed before each
+// build, and taken for the sort's scratch.
 template <auto link>
 Linked linkSlots(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, Hashing& hashing)
 {
-    for (int32_t k = 0; k < tableTries; ++k) {
-        if (k > 0) {
-            hashing.redraw();
-            std::fill(last.begin(), last.end(), 0);
-        }
-        if (link(raw, X, last, hashing.current()))
-            return Linked::byTable;
-    }
-    linkBySort(raw, X, last);
-    return Linked::bySort;
+    const auto build = [raw, X, last](const Tabulation& hash) {
+        std::fill(last.begin(), last.end(), 0);
+        return link(raw, X, last, hash);
+    };
+    return builtOrSorted(raw, X, hashing, build, last);
 }
 
-// X over raw from tables larger than the cache, by linkByProbing: a table
-// that gives up is mapped afresh with a fresh hash, so that the pages that no
-// entry was written to are never touched, where zeroing it would touch every
-// one; after tableTries tables the slots are sorted.
+// X over raw from tables larger than the cache, by linkByProbing: each build
+// takes a table mapped afresh, so that the pages that no entry was written to
+// are never touched, where zeroing it would touch every one.
 inline Linked linkByTables(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing)
 {
-    const size_t entries = tableEntries(raw.size());
-    for (int32_t k = 0; k < tableTries; ++k) {
-        if (k > 0)
-            hashing.redraw();
+    const auto build = [raw, X](const Tabulation& hash) {
+        const size_t entries = tableEntries(raw.size());
         const Zeros table(entries);
-        if (linkByProbing(raw, X, std::span(table.get(), entries), hashing.current()))
-            return Linked::byTable;
-    }
-    const Pages<int32_t> scratch(raw.size());
-    linkBySort(raw, X, std::span(scratch.get(), raw.size()));
-    return Linked::bySort;
+        return linkByProbing(raw, X, std::span(table.get(), entries), hash);
+    };
+    return builtOrSorted(raw, X, hashing, build);
 }
 
-// X over raw in parts, by linkByParts: a build that gives up is made again
-// with a fresh hash; after tableTries builds the slots are sorted.
+// X over raw in parts chosen by `bits` bits of the hash, by linkByParts.
 inline Linked linkInParts(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, int32_t bits)
 {
     const int64_t probes = probesPerSlot * static_cast<int64_t>(raw.size()) + probesSlack;
-    for (int32_t k = 0; k < tableTries; ++k) {
-        if (k > 0)
-            hashing.redraw();
-        if (linkByParts(raw, X, hashing.current(), bits, probes))
-            return Linked::byTable;
-    }
-    const Pages<int32_t> scratch(raw.size());
-    linkBySort(raw, X, std::span(scratch.get(), raw.size()));
-    return Linked::bySort;
+    const auto build = [raw, X, bits, probes](const Tabulation& hash) {
+        return linkByParts(raw, X, hash, bits, probes);
+    };
+    return builtOrSorted(raw, X, hashing, build);
 }
 
 constexpr size_t partsFrom = size_t{1} << 19;   // stored slots of the least case built in parts

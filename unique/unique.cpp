@@ -104,7 +104,6 @@ public:
         const size_t entries = tableEntries(raw.size());
         if (last.size() < entries)
             last.resize(entries);
-        std::fill_n(last.begin(), entries, 0);
         linkSlots<linkByGroups<Groups>>(raw, maxima.slots(raw.size()), std::span(last.data(), entries), hashing);
         maxima.build();
         return maxima;
