@@ -94,6 +94,14 @@ private:
     int32_t count = 0;
 };
 
+// Of a slot, or of a block, i >= 0: the block, or superblock, that holds
+// it, and its place there, taken unsigned, as a signed division would spend
+// instructions on a sign that is never there.
+constexpr int32_t ofBlock(int32_t i) { return static_cast<int32_t>(static_cast<uint32_t>(i) / block); }
+constexpr int32_t inBlockAt(int32_t i) { return static_cast<int32_t>(static_cast<uint32_t>(i) % block); }
+constexpr int32_t ofSuperblock(int32_t k) { return static_cast<int32_t>(static_cast<uint32_t>(k) / superblock); }
+constexpr int32_t inSuperblockAt(int32_t k) { return static_cast<int32_t>(static_cast<uint32_t>(k) % superblock); }
+
 // What the maximum of X over a range a..b reads, worked out once for fetching
 // and for answering. A range within one block reads that block of X; a wider
 // one reads the blocks of its ends and the maxima of the blocks l..r-1 between
@@ -148,7 +156,7 @@ public:
     // last slot.
     [[gnu::always_inline]] Plan plan(int32_t a, int32_t b) const
     {
-        Plan q{Plan::reversed, a, b, a / block, max(b, 0) / block, 0, 0, 0, 0, 0};
+        Plan q{Plan::reversed, a, b, ofBlock(a), ofBlock(max(b, 0)), 0, 0, 0, 0, 0};
         if (a > b) {
             if (a > 0)
                 q.z = split(a, b);
@@ -160,11 +168,11 @@ public:
         }
         q.l = q.first + 1;
         q.r = q.second;
-        q.L = q.l / superblock;
-        q.R = (q.r - 1) / superblock;
+        q.L = ofSuperblock(q.l);
+        q.R = ofSuperblock(q.r - 1);
         q.kind = q.first == q.second                ? Plan::inBlock
                  : q.l == q.r                       ? Plan::twoBlocks
-                 : q.l / block == (q.r - 1) / block ? Plan::inLine
+                 : ofBlock(q.l) == ofBlock(q.r - 1) ? Plan::inLine
                  : q.L == q.R                       ? Plan::inSuperblock
                                                     : Plan::acrossSuperblocks;
         return q;
@@ -211,14 +219,15 @@ public:
         if (q.kind == Plan::reversed || q.kind == Plan::pastStored)
             return maxBeyond(X, stored, q.a, q.b);
         if (q.kind == Plan::inBlock)
-            return kernels.inBlock(X + q.first * block, q.a % block, q.b % block);
-        int32_t m = kernels.inBlock(X + q.second * block, 0, q.b % block);
+            return kernels.inBlock(X + q.first * block, inBlockAt(q.a), inBlockAt(q.b));
+        int32_t m = kernels.inBlock(X + q.second * block, 0, inBlockAt(q.b));
         switch (q.kind) {
         case Plan::inLine:
-            m = max(m, kernels.inBlock(blockTop + (q.l & -block), q.l % block, (q.r - 1) % block));
+            m = max(m, kernels.inBlock(blockTop + (q.l & -block), inBlockAt(q.l), inBlockAt(q.r - 1)));
             break;
         case Plan::inSuperblock:
-            m = max(m, kernels.inSuperblock(blockTop + q.L * superblock, q.l % superblock, (q.r - 1) % superblock));
+            m = max(m, kernels.inSuperblock(blockTop + q.L * superblock, inSuperblockAt(q.l),
+                                                inSuperblockAt(q.r - 1)));
             break;
         case Plan::acrossSuperblocks:
             m = max(max(m, max(toEnd[q.l], fromStart[q.r - 1])), q.L + 1 < q.R ? acrossSupers.over(q.L + 1, q.R) : 0);
@@ -229,7 +238,7 @@ public:
         // X[i] <= i, so a's block can raise m only while m is below the end
         // of that block; a wide range seldom reads it.
         if (m < (q.first + 1) * block)
-            m = max(m, kernels.inBlock(X + q.first * block, q.a % block, block - 1));
+            m = max(m, kernels.inBlock(X + q.first * block, inBlockAt(q.a), block - 1));
         return m;
     }
 
