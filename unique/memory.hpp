@@ -58,30 +58,27 @@ inline void* mapped(size_t bytes, bool huge)
     return start;
 }
 
-// How an array is read once written: mostly in order, or at random all over
-// it, as X is read while it is linked in parts and while ranges are answered.
-enum class Reads { inOrder, atRandom };
-
-// Arrays read at random take huge pages from this many bytes, X from 2^26
-// slots. A huge page saves misses of the TLB, whose walks under a virtual
+// Arrays of this many bytes or more take huge pages, raw and X from 2^26
+// values. A huge page saves misses of the TLB, whose walks under a virtual
 // machine's nested paging cost the most; but where the host has taken a
 // free huge page back, as it does a few seconds after a process frees it, it
-// costs some 6-11 ns a byte to fault in again, where ordinary pages cost
-// some 0.6. Measured on such a machine, whole runs of cases of 10^7 values
-// with ordinary pages took 0.57-0.71 times as long each after a few idle
-// seconds, and 1.04-1.15 times as long run back to back, each taking the
-// huge pages the one before freed; at 2^27 and 2^28 values 1.2-1.5 times as
-// long, where huge pages for X alone paid, as they did at 2^30 (58 s,
-// against 85 with ordinary pages only and 86 with huge pages everywhere).
+// costs some 6-11 ns a byte to fault in again, where a few MB of ordinary
+// pages cost some 0.6. Measured on such a machine, with every array on
+// ordinary pages, whole runs of cases of 10^7 values took 0.57-0.71 times
+// as long as with huge pages each after a few idle seconds, and 1.04-1.15
+// times as long run back to back, each taking the huge pages the one before
+// freed. Gigabytes of fresh memory cost some 1-4 ns a byte whatever their
+// pages, and there the TLB decides: at 2^27 and 2^28 values huge pages for
+// X alone took 0.7-0.9 times as long as ordinary pages, and at 2^30 huge
+// pages for every array 0.82-0.89 times as long as for X alone.
 constexpr size_t hugeFrom = size_t{1} << 28;
 
-// Room for an array of `bytes` read as `reads` tells: mapped() from mapFrom
-// bytes, with huge pages where it is read at random from hugeFrom bytes;
-// otherwise from the heap on a cache line.
-inline void* pages(size_t bytes, Reads reads = Reads::inOrder)
+// Room for an array of `bytes`: mapped() from mapFrom bytes, with huge pages
+// from hugeFrom bytes; otherwise from the heap on a cache line.
+inline void* pages(size_t bytes)
 {
     if (bytes >= mapFrom)
-        return mapped(bytes, reads == Reads::atRandom && bytes >= hugeFrom);
+        return mapped(bytes, bytes >= hugeFrom);
     void* p = std::aligned_alloc(64, std::max<size_t>((bytes + 63) / 64 * 64, 64));
     if (p == nullptr)
         throw std::bad_alloc();
@@ -118,10 +115,7 @@ template <class T> void giveBack(Array<T>& a)
 // An array of n values from pages(), not initialized.
 template <class T> class Pages {
 public:
-    explicit Pages(size_t n, Reads reads = Reads::inOrder)
-        : bytes(n * sizeof(T)), p(static_cast<T*>(pages(bytes, reads)))
-    {
-    }
+    explicit Pages(size_t n) : bytes(n * sizeof(T)), p(static_cast<T*>(pages(bytes))) {}
     Pages(const Pages&) = delete;
     Pages& operator=(const Pages&) = delete;
     Pages(Pages&& o) noexcept : bytes(o.bytes), p(std::exchange(o.p, nullptr)) {}
