@@ -135,7 +135,7 @@ public:
     BlockMaxima(const int32_t* slots, int32_t count, BlockKernels with)
         : X(slots), stored(count), kernels(with), blocks((stored + block - 1) / block),
           supers((blocks + superblock - 1) / superblock),
-          ofBlocks(3 * static_cast<size_t>(supers) * superblock), blockTop(ofBlocks.get()),
+          ofBlocks(3 * static_cast<size_t>(supers) * superblock, Reads::atRandom), blockTop(ofBlocks.get()),
           fromStart(blockTop + supers * superblock), toEnd(fromStart + supers * superblock)
     {
         fillBlockTables();

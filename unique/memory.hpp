@@ -58,27 +58,36 @@ inline void* mapped(size_t bytes, bool huge)
     return start;
 }
 
-// Arrays of this many bytes or more take huge pages, raw and X from 2^26
-// values. A huge page saves misses of the TLB, whose walks under a virtual
-// machine's nested paging cost the most; but where the host has taken a
-// free huge page back, as it does a few seconds after a process frees it, it
-// costs some 6-11 ns a byte to fault in again, where a few MB of ordinary
-// pages cost some 0.6. Measured on such a machine, with every array on
-// ordinary pages, whole runs of cases of 10^7 values took 0.57-0.71 times
-// as long as with huge pages each after a few idle seconds, and 1.04-1.15
-// times as long run back to back, each taking the huge pages the one before
-// freed. Gigabytes of fresh memory cost some 1-4 ns a byte whatever their
-// pages, and there the TLB decides: at 2^27 and 2^28 values huge pages for
-// X alone took 0.7-0.9 times as long as ordinary pages, and at 2^30 huge
-// pages for every array 0.82-0.89 times as long as for X alone.
-constexpr size_t hugeFrom = size_t{1} << 28;
+// How an array is read once written: mostly in order, or at random all over
+// it, as X and the block maxima are read while ranges are answered.
+enum class Reads { inOrder, atRandom };
 
-// Room for an array of `bytes`: mapped() from mapFrom bytes, with huge pages
-// from hugeFrom bytes; otherwise from the heap on a cache line.
-inline void* pages(size_t bytes)
+// Arrays take huge pages from these many bytes: X and the block maxima, read
+// at random, from 2^28 (X from 2^26 values), and the rest from 2^31 (raw
+// from 2^29 values). A huge page saves misses of the TLB, whose walks under
+// a virtual machine's nested paging cost the most; but where the host has
+// taken a free huge page back, as it does a few seconds after a process
+// frees it, it costs some 6-11 ns a byte to fault in again, where a few MB
+// of ordinary pages cost some 0.6. Measured on such a machine, with every
+// array on ordinary pages, whole runs of cases of 10^7 values took
+// 0.57-0.71 times as long as with huge pages each after a few idle seconds,
+// and 1.04-1.15 times as long run back to back, each taking the huge pages
+// the one before freed. Gigabytes of fresh memory cost some 1-4 ns a byte
+// whatever their pages, and there the TLB decides: at 2^27 and 2^28 values
+// huge pages for X alone took 0.7-0.9 times as long as ordinary pages, and
+// 0.66-0.84 times as long as huge pages for every array of 2^28 bytes; at
+// 2^30 huge pages for every array took 0.82-0.89 times as long as for X
+// alone.
+constexpr size_t hugeFrom = size_t{1} << 28;
+constexpr size_t hugeInOrderFrom = size_t{1} << 31;
+
+// Room for an array of `bytes` read as `reads` tells: mapped() from mapFrom
+// bytes, with huge pages from hugeFrom or hugeInOrderFrom bytes; otherwise
+// from the heap on a cache line.
+inline void* pages(size_t bytes, Reads reads = Reads::inOrder)
 {
     if (bytes >= mapFrom)
-        return mapped(bytes, bytes >= hugeFrom);
+        return mapped(bytes, bytes >= (reads == Reads::atRandom ? hugeFrom : hugeInOrderFrom));
     void* p = std::aligned_alloc(64, std::max<size_t>((bytes + 63) / 64 * 64, 64));
     if (p == nullptr)
         throw std::bad_alloc();
@@ -115,7 +124,10 @@ template <class T> void giveBack(Array<T>& a)
 // An array of n values from pages(), not initialized.
 template <class T> class Pages {
 public:
-    explicit Pages(size_t n) : bytes(n * sizeof(T)), p(static_cast<T*>(pages(bytes))) {}
+    explicit Pages(size_t n, Reads reads = Reads::inOrder)
+        : bytes(n * sizeof(T)), p(static_cast<T*>(pages(bytes, reads)))
+    {
+    }
     Pages(const Pages&) = delete;
     Pages& operator=(const Pages&) = delete;
     Pages(Pages&& o) noexcept : bytes(o.bytes), p(std::exchange(o.p, nullptr)) {}

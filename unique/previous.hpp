@@ -314,7 +314,7 @@ inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashi
 {
     const size_t stored = raw.size();
     const size_t blocks = (stored + block - 1) / block;
-    Pages<int32_t> xs(blocks * block);
+    Pages<int32_t> xs(blocks * block, Reads::atRandom);
     std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
     if (const int32_t bits = partBits(stored); stored >= partsFrom && partsPay(raw, hashing.current(), bits)) {
         linkInParts(raw, std::span(xs.get(), stored), hashing, bits);
