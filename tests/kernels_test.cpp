@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -25,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -720,6 +725,74 @@ TEST(Maxima, EveryKindOfPlanInLargerCases)
     using P = unique::BlockPlan;
     EXPECT_EQ(kinds, (std::set<int32_t>{P::reversed, P::pastStored, P::inBlock, P::twoBlocks, P::inLine, P::inSuperblock,
                                         P::acrossSuperblocks}));
+}
+
+// ---- Pages faulted in ahead of their writer, by helpers or by the writer
+// alone (no helpers), side by side.
+
+const int32_t helperCounts[] = {0, unique::mostHelpers};
+
+// Two arrays written in order while the helpers fault their pages in, the
+// second a little longer than the first: every value written stays, and the
+// pages past the writer's window are left alone. A large array whose window
+// is whole, written as the helpers go, keeps its values too.
+TEST(FaultAhead, KeepsWhatTheWriterWrites)
+{
+    const size_t n = unique::faultAheadFrom / sizeof(int32_t) + 12345;
+    for (const int32_t helpers : helperCounts) {
+        SCOPED_TRACE(helpers);
+        const unique::Pages<int32_t> first(n), second(n + 100);
+        {
+            unique::FaultAhead ahead({unique::regionOf(first.get(), n), unique::regionOf(second.get(), n + 100)},
+                                     size_t{1} << 22, helpers);
+            for (size_t i = 0; i < n; ++i) {
+                first.get()[i] = static_cast<int32_t>(i * 7 + 1);
+                second.get()[i] = static_cast<int32_t>(i ^ 0x5555);
+                if (i % 1000 == 999)
+                    ahead.reached((i + 1) * sizeof(int32_t));
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(first.get()[i], static_cast<int32_t>(i * 7 + 1)) << i;
+            ASSERT_EQ(second.get()[i], static_cast<int32_t>(i ^ 0x5555)) << i;
+        }
+        const unique::Pages<uint16_t> steps(2 * n);
+        {
+            const unique::FaultAhead ahead({unique::regionOf(steps.get(), 2 * n)}, unique::FaultAhead::whole, helpers);
+            for (size_t i = 0; i < 2 * n; ++i)
+                steps.get()[i] = static_cast<uint16_t>(i * 3);
+        }
+        for (size_t i = 0; i < 2 * n; ++i)
+            ASSERT_EQ(steps.get()[i], static_cast<uint16_t>(i * 3)) << i;
+    }
+}
+
+// The pages of [from, to) of p that are resident.
+size_t residentPages(const char* p, size_t from, size_t to)
+{
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((to - from) / page);
+    EXPECT_EQ(mincore(const_cast<char*>(p + from), to - from, in.data()), 0);
+    return static_cast<size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// What a header that claims more values than come makes resident: nothing
+// past the window beyond the values written, however long the helpers wait.
+TEST(FaultAhead, FaultsNothingPastTheWindow)
+{
+    const size_t bytes = 4 * unique::faultAheadFrom, window = unique::faultAheadFrom / 2, written = 3 << 20;
+    for (const int32_t helpers : helperCounts) {
+        SCOPED_TRACE(helpers);
+        const unique::Pages<char> room(bytes);
+        {
+            unique::FaultAhead ahead({unique::regionOf(room.get(), bytes)}, window, helpers);
+            std::fill_n(room.get(), written, 'v');
+            ahead.reached(written);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(residentPages(room.get(), written + window + unique::FaultAhead::piece, bytes), 0u);
+        }
+        EXPECT_EQ(residentPages(room.get(), written + window + unique::FaultAhead::piece, bytes), 0u);
+    }
 }
 
 } // namespace

@@ -2,12 +2,21 @@
 #pragma once
 
 #include <sys/mman.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -169,6 +178,140 @@ public:
 private:
     size_t bytes;
     int32_t* p;
+};
+
+// Bytes of a mapped array to fault in ahead of its writer.
+struct Region {
+    void* start;
+    size_t bytes;
+};
+
+template <class T> Region regionOf(T* p, size_t n)
+{
+    return {p, n * sizeof(T)};
+}
+
+// Arrays of this many bytes or more have their pages faulted in ahead of
+// their writer by helper threads, where the processors allow them: from
+// 2^24, cases of 10^7 values took 0.95-0.97 times as long as without,
+// back to back; cases of 2^26 values 0.77 times as long after a few idle
+// seconds, and the largest case 0.68.
+constexpr size_t faultAheadFrom = size_t{1} << 24;
+constexpr int32_t mostHelpers = 4;
+
+// The helper threads that a FaultAhead takes: one fewer than the processors
+// the program may run on, at most mostHelpers, none on one processor.
+inline int32_t chosenHelpers()
+{
+    int32_t processors = 0;
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        processors = CPU_COUNT(&set);
+#endif
+    if (processors == 0)
+        processors = static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(processors - 1, 0, mostHelpers);
+}
+
+// The pages of large mapped arrays faulted in by helper threads while the
+// program writes them, each piece of 2 MiB by one call to the system, so
+// that the writer seldom stops at a fault. A page faulted in afresh costs
+// the most where the system, or the machine under it, has to find it memory
+// first: under a host that takes freed memory back, some 4 ns a byte for one
+// thread, where four threads at once fault in as much at some 1.7. Faulting
+// in writes nothing: what the writer wrote stays.
+//
+// The regions are faulted in a piece at a time, the pieces at the same
+// offset of every region in turn, each only once the writer has allowed it:
+// up to `past` bytes past the offset that reached() last reported, from 0,
+// or the whole of every region. With no helpers, or on a system without
+// the call, nothing is done: the writer's own writes fault each page in, as
+// they do in regions smaller than faultAheadFrom. Each region must stay
+// mapped until the FaultAhead is gone.
+class FaultAhead {
+public:
+    static constexpr size_t piece = hugePage;
+    static constexpr size_t whole = std::numeric_limits<size_t>::max();
+
+    FaultAhead(std::initializer_list<Region> regions, size_t past = whole, int32_t helpers = chosenHelpers())
+        : window(past), notifyFrom(past == whole ? whole : 0), allowed(past)
+    {
+        for (const Region& r : regions)
+            if (r.bytes >= faultAheadFrom)
+                these.push_back(r);
+#ifdef MADV_POPULATE_WRITE
+        if (these.empty())
+            return;
+        try {
+            for (int32_t k = 0; k < helpers; ++k)
+                helping.emplace_back(&FaultAhead::help, this);
+        } catch (const std::system_error&) { // fewer helpers, or none
+        }
+#else
+        (void)helpers;
+#endif
+    }
+
+    FaultAhead(const FaultAhead&) = delete;
+    FaultAhead& operator=(const FaultAhead&) = delete;
+
+    // Waits for the helpers to stop; the pieces not yet faulted in are left
+    // to the writer.
+    ~FaultAhead()
+    {
+        stopped.store(true);
+        allowed.store(whole);
+        allowed.notify_all();
+        for (std::thread& t : helping)
+            t.join();
+    }
+
+    // The writer has written every region up to `bytes` from its start.
+    [[gnu::always_inline]] void reached(size_t bytes)
+    {
+        if (bytes < notifyFrom) [[likely]]
+            return;
+        allowed.store(bytes + window);
+        allowed.notify_all();
+        notifyFrom = bytes + piece;
+    }
+
+private:
+    // A helper's work: the next piece not taken, once it is allowed, until
+    // none is left, the FaultAhead is going, or the system has no such call.
+    void help()
+    {
+        size_t longest = 0;
+        for (const Region& r : these)
+            longest = std::max(longest, r.bytes);
+        for (;;) {
+            const size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            const size_t from = k / these.size() * piece;
+            const Region& r = these[k % these.size()];
+            if (from >= longest)
+                return;
+            if (from >= r.bytes)
+                continue;
+            const size_t to = std::min(from + piece, r.bytes);
+            for (size_t a = allowed.load(); a < to && !stopped.load(); a = allowed.load())
+                allowed.wait(a);
+            if (stopped.load())
+                return;
+#ifdef MADV_POPULATE_WRITE
+            if (madvise(static_cast<char*>(r.start) + from, to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+                return; // a system without the call
+#endif
+        }
+    }
+
+    std::vector<Region> these;
+    size_t window;
+    size_t notifyFrom; // the writer's offset at which reached() next tells the helpers
+    std::atomic<size_t> allowed;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stopped{false};
+    std::vector<std::thread> helping;
 };
 
 // Asks for the cache line that holds *p, to be read soon. Always inline: the

@@ -73,6 +73,7 @@ inline bool linkByParts(std::span<const int32_t> raw, std::span<int32_t> X, cons
 
     // List: each part's steps.
     const Pages<uint16_t> steps(start[parts]);
+    const FaultAhead stepsAhead({regionOf(steps.get(), start[parts])});
     std::vector<uint32_t> end(start.begin(), start.end() - 1);
     std::fill(latest.begin(), latest.end(), -1);
     for (int32_t i = 0; i < stored; ++i) {

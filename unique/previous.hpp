@@ -20,6 +20,7 @@
 #include <bit>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -232,6 +233,7 @@ Linked builtOrSorted(std::span<const int32_t> raw, std::span<int32_t> X, Hashing
         linkBySort(raw, X, scratch);
     } else {
         const Pages<int32_t> room(raw.size());
+        const FaultAhead ahead({regionOf(room.get(), raw.size())});
         linkBySort(raw, X, std::span(room.get(), raw.size()));
     }
     return Linked::bySort;
@@ -305,16 +307,38 @@ inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32
     return buckets > fewMost && static_cast<size_t>(largest) <= 4 * (sample >> bits) + 32;
 }
 
+// Room for X over `stored` slots, and past them up to a whole block: asked
+// for before the case's values are read, so that its pages are faulted in
+// beside theirs, or, where the system refuses it then, none yet, as a header
+// may claim more values than follow.
+inline std::optional<Pages<int32_t>> roomForX(size_t stored)
+{
+    try {
+        return Pages<int32_t>((stored + block - 1) / block * block, Reads::atRandom);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// The `stored` slots of the room that roomForX() gave, none where it gave
+// none.
+inline std::span<int32_t> grantedSlots(const std::optional<Pages<int32_t>>& room, size_t stored)
+{
+    return room ? std::span(room->get(), stored) : std::span<int32_t>();
+}
+
 // X over the stored slots of raw, and past them, up to a whole block, zeros
-// that no range reads: in parts from partsFrom slots, where they pay;
-// otherwise from one table, which below partsFrom slots stays close to the
-// cache: runs of cases of 2^18 + 1 values of some 8 copies each took 1.10
-// times as long with the parts, of 2^19 + 1 values 0.94 times.
-inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashing)
+// that no range reads, in `room` from roomForX(), or room of its own where
+// there is none: in parts from partsFrom slots, where they pay; otherwise
+// from one table, which below partsFrom slots stays close to the cache: runs
+// of cases of 2^18 + 1 values of some 8 copies each took 1.10 times as long
+// with the parts, of 2^19 + 1 values 0.94 times.
+inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashing,
+                                    std::optional<Pages<int32_t>> room = std::nullopt)
 {
     const size_t stored = raw.size();
     const size_t blocks = (stored + block - 1) / block;
-    Pages<int32_t> xs(blocks * block, Reads::atRandom);
+    Pages<int32_t> xs = room ? std::move(*room) : Pages<int32_t>(blocks * block, Reads::atRandom);
     std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
     if (const int32_t bits = partBits(stored); stored >= partsFrom && partsPay(raw, hashing.current(), bits)) {
         linkInParts(raw, std::span(xs.get(), stored), hashing, bits);

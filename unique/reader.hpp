@@ -120,6 +120,18 @@ inline int32_t paddedLength(int32_t M)
     return static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(max(M, 1))));
 }
 
+// The stored slots of a case of M values padded to `padded`: the values
+// and, short of a whole power of two, the first filler slot.
+inline size_t storedSlots(int32_t M, int32_t padded)
+{
+    return static_cast<size_t>(std::min(int64_t{max(M, 0)} + 1, int64_t{padded}));
+}
+
+// Bytes past the values read whose pages are faulted in ahead, in the room
+// of the values and beside them: what a header that claims more values than
+// follow makes resident, at most, beyond what comes.
+constexpr size_t valuesAhead = size_t{1} << 26;
+
 // The M values of a case, then -1 up to `padded` slots, of which only the
 // first filler slot is stored: each later one follows another -1, so that
 // its X is its own slot, the largest X can be, and a range that reaches it
@@ -129,13 +141,21 @@ inline int32_t paddedLength(int32_t M)
 // values than follow, so a refusal is no error yet: the values then take
 // room as they come. `raw` keeps its room from case to
 // case until a case too large for the cache gives it back.
-inline void readValues(Reader& in, int32_t M, int32_t padded, Array<int32_t>& raw)
+//
+// The pages of a large room, and those of `beside`, room of 4 bytes a slot
+// that is written once the values are in, are faulted in ahead of the values
+// as they come, valuesAhead bytes at most.
+inline void readValues(Reader& in, int32_t M, int32_t padded, Array<int32_t>& raw, std::span<int32_t> beside = {})
 {
     raw.clear();
+    bool reserved = false; // and so never moved while the values come
     try {
-        raw.reserve(static_cast<size_t>(std::min(int64_t{max(M, 0)} + 1, int64_t{padded})));
+        raw.reserve(storedSlots(M, padded));
+        reserved = true;
     } catch (const std::bad_alloc&) {
     }
+    FaultAhead ahead({regionOf(raw.data(), reserved ? raw.capacity() : 0), regionOf(beside.data(), beside.size())},
+                     valuesAhead);
     std::array<int32_t, batch> some;
     for (int32_t i = 0; i < M;) {
         int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(M - i, batch))));
@@ -143,6 +163,7 @@ inline void readValues(Reader& in, int32_t M, int32_t padded, Array<int32_t>& ra
             some[0] = in.number(), n = 1;
         raw.insert(raw.end(), some.begin(), some.begin() + n);
         i += n;
+        ahead.reached(static_cast<size_t>(i) * sizeof(int32_t));
     }
     if (raw.size() < static_cast<size_t>(padded))
         raw.push_back(-1);

@@ -97,7 +97,7 @@ Header readHeader(Reader& in)
 // a case no larger than those before allocates nothing.
 class InCache {
 public:
-    static bool fits(std::span<const int32_t> raw) { return raw.size() <= static_cast<size_t>(smallMost); }
+    static bool fits(size_t stored) { return stored <= static_cast<size_t>(smallMost); }
 
     const SparseMaxima& link(std::span<const int32_t> raw, Hashing& hashing)
     {
@@ -134,11 +134,14 @@ int main(int argc, char** argv)
             if (header.closes())
                 break;
             const int32_t M = paddedLength(header.M);
-            readValues(in, header.M, M, raw);
-            if (InCache::fits(raw)) {
+            const size_t stored = storedSlots(header.M, M);
+            if (InCache::fits(stored)) {
+                readValues(in, header.M, M, raw);
                 answerAsRead(in, header.Q, M, small.link(raw, hashing), raw, out);
             } else {
-                const Pages<int32_t> X = previousSlots(raw, hashing);
+                std::optional<Pages<int32_t>> room = roomForX(stored);
+                readValues(in, header.M, M, raw, grantedSlots(room, stored));
+                const Pages<int32_t> X = previousSlots(raw, hashing, std::move(room));
                 const BlockMaxima maxima(X.get(), static_cast<int32_t>(raw.size()), kernels);
                 ChunkedAnswers().answer(in, header.Q, M, maxima, raw, out);
                 giveBack(raw);
