@@ -192,11 +192,11 @@ template <class T> Region regionOf(T* p, size_t n)
 }
 
 // Arrays of this many bytes or more have their pages faulted in ahead of
-// their writer by helper threads, where the processors allow them: from
-// 2^24, cases of 10^7 values took 0.95-0.97 times as long as without,
-// back to back; cases of 2^26 values 0.77 times as long after a few idle
-// seconds, and the largest case 0.68.
-constexpr size_t faultAheadFrom = size_t{1} << 24;
+// their writer by helper threads, where the processors allow them: run
+// back to back, cases of 2 * 10^6 values took 0.96-1.00 times as long as
+// without, of 10^7 values 0.95-0.97 times; after a few idle seconds, cases
+// of 2^26 values 0.77 times as long, and the largest case 0.68.
+constexpr size_t faultAheadFrom = size_t{1} << 22;
 constexpr int32_t mostHelpers = 4;
 
 // The helper threads that a FaultAhead takes: one fewer than the processors
