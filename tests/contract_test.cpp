@@ -187,7 +187,8 @@ TEST(Contract, GivesBackTheMemoryOfALargeCaseBeforeItWaits)
     const std::string answers = "1\n\n" "OK\n0\n\n";
     ASSERT_EQ(s.read(answers.size(), 60), answers);
     const Session::Resident after = s.resident();
-    EXPECT_GT(after.peak - small.now, 40 * 1024) << "the large case took less memory than it should";
+    // Its values and X alone take 4 bytes a value each.
+    EXPECT_GT(after.peak - small.now, 2 * 4 * n / 1024) << "the large case took less memory than it should";
     EXPECT_LT(after.now - small.now, 4 * 1024) << "KiB kept: " << after.now << " after, " << small.now << " before";
 
     s.send("0 0\n");

@@ -345,11 +345,12 @@ struct Linker {
         link;
 };
 
-// X in parts chosen by `bits` bits of the hash, with the solver's budget.
-template <int32_t bits>
+// X in parts chosen by `bits` bits of the hash, with the solver's budget,
+// linked by the caller alone or with helpers.
+template <int32_t bits, int32_t helpers = 0>
 bool partsOf(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t>, const unique::Tabulation& hash)
 {
-    return unique::linkByParts(raw, X, hash, bits, probesFor(raw.size()));
+    return unique::linkByParts(raw, X, hash, bits, probesFor(raw.size()), helpers);
 }
 
 const std::vector<Linker> linkers = {
@@ -366,6 +367,8 @@ const std::vector<Linker> linkers = {
     {"one part", partsOf<0>},
     {"parts of 3 bits", partsOf<3>},
     {"parts of the most bits", partsOf<unique::mostPartBits>},
+    {"parts of 3 bits, linked with helpers", partsOf<3, unique::mostHelpers>},
+    {"parts of the most bits, linked with helpers", partsOf<unique::mostPartBits, unique::mostHelpers>},
 };
 
 std::vector<int32_t> linked(const Linker& l, const std::vector<int32_t>& raw, const unique::Tabulation& hash,
@@ -419,9 +422,11 @@ TEST(Linking, PartsOfSlotsFarApart)
             v = static_cast<int32_t>(rng() % alphabet);
         raw.front() = raw.back() = -5;
         const unique::Tabulation hash(rng());
-        std::vector<int32_t> X(n, -7);
-        EXPECT_TRUE(unique::linkByParts(raw, X, hash, unique::mostPartBits, probesFor(n)));
-        EXPECT_EQ(X, naiveX(raw)) << "alphabet of " << alphabet;
+        for (const int32_t helpers : {0, unique::mostHelpers}) {
+            std::vector<int32_t> X(n, -7);
+            EXPECT_TRUE(unique::linkByParts(raw, X, hash, unique::mostPartBits, probesFor(n), helpers));
+            EXPECT_EQ(X, naiveX(raw)) << "alphabet of " << alphabet << ", " << helpers << " helpers";
+        }
     }
     // A value alone in its part, but for the one other value of the case,
     // at steps of stepMost, stepMost + 1 and twice stepMost from its first
@@ -572,9 +577,11 @@ TEST(Linking, ValuesCraftedAgainstAPartFallBackToTheSort)
             raw.push_back(v);
     }
     std::vector<int32_t> X(n);
-    EXPECT_FALSE(unique::linkByParts(raw, X, hash, bits, probesFor(n)));
-    EXPECT_TRUE(unique::linkByParts(raw, X, hash, bits, int64_t{1} << 40)) << "the room held";
-    EXPECT_EQ(X, naiveX(raw));
+    for (const int32_t helpers : {0, unique::mostHelpers}) {
+        EXPECT_FALSE(unique::linkByParts(raw, X, hash, bits, probesFor(n), helpers)) << helpers;
+        EXPECT_TRUE(unique::linkByParts(raw, X, hash, bits, int64_t{1} << 40, helpers)) << "the room held, " << helpers;
+        EXPECT_EQ(X, naiveX(raw)) << helpers;
+    }
     unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
     std::fill(X.begin(), X.end(), -7);
     EXPECT_EQ(unique::linkInParts(raw, X, hashing, bits), unique::Linked::bySort);

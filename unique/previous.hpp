@@ -265,12 +265,19 @@ inline Linked linkByTables(std::span<const int32_t> raw, std::span<int32_t> X, H
     return builtOrSorted(raw, X, hashing, build);
 }
 
+// Stored slots from which the parts are linked by helper threads beside the
+// caller, as many as a FaultAhead takes: from 2^20, cases of 2 * 10^6
+// random values took 0.93 times as long as linked by the caller alone, of
+// 10^7 values 0.90-0.92 times (from 2^22), and the largest case 0.5.
+constexpr size_t linkTogetherFrom = size_t{1} << 20;
+
 // X over raw in parts chosen by `bits` bits of the hash, by linkByParts.
 inline Linked linkInParts(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, int32_t bits)
 {
     const int64_t probes = probesPerSlot * static_cast<int64_t>(raw.size()) + probesSlack;
-    const auto build = [raw, X, bits, probes](const Tabulation& hash) {
-        return linkByParts(raw, X, hash, bits, probes);
+    const int32_t helpers = raw.size() >= linkTogetherFrom ? chosenHelpers() : 0;
+    const auto build = [raw, X, bits, probes, helpers](const Tabulation& hash) {
+        return linkByParts(raw, X, hash, bits, probes, helpers);
     };
     return builtOrSorted(raw, X, hashing, build);
 }
