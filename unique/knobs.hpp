@@ -11,6 +11,9 @@
 // - UNIQUE_SORT_FROM=n: chunked cases of at least n padded slots take their
 //   ranges in the order of their ends (default 2^22); 1, together with
 //   UNIQUE_SMALL_MOST=0, makes every case do so.
+// - UNIQUE_TOGETHER_FROM=n: chunks of at least n ranges are answered in
+//   slices by helper threads beside the caller (default 2^15); 1 makes every
+//   chunk so answered, where the processors allow helpers.
 // - UNIQUE_BASE_ISA=1: the kernels built for any processor are chosen, also
 //   where faster ones would run.
 // - UNIQUE_SEED=s: every hash table takes the one known seed s, so that
@@ -29,6 +32,9 @@
 #ifndef UNIQUE_SORT_FROM
 #define UNIQUE_SORT_FROM (1 << 22)
 #endif
+#ifndef UNIQUE_TOGETHER_FROM
+#define UNIQUE_TOGETHER_FROM (1 << 15)
+#endif
 #ifndef UNIQUE_BASE_ISA
 #define UNIQUE_BASE_ISA 0
 #endif
@@ -38,6 +44,7 @@ namespace unique {
 constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr int32_t smallMost = UNIQUE_SMALL_MOST;
 constexpr int32_t sortFrom = UNIQUE_SORT_FROM;
+constexpr int32_t answerTogetherFrom = UNIQUE_TOGETHER_FROM;
 constexpr bool baseIsa = UNIQUE_BASE_ISA != 0;
 #ifdef UNIQUE_SEED
 constexpr std::optional<uint64_t> knownSeed = UNIQUE_SEED;

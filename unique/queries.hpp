@@ -1,8 +1,8 @@
 // The ranges of a case read and answered, in one of two ways over a
 // RangeMaximum: each range as soon as it is read, for a case that fits in the
 // cache, or a chunk of ranges at a time, for the rest, ordered and with what
-// each reads fetched ahead. Both take the range's slots, its answer and the
-// answer's lines from answer.hpp.
+// each reads fetched ahead, a large chunk by helper threads too. Both take
+// the range's slots, its answer and the answer's lines from answer.hpp.
 #pragma once
 
 #include "../common/filter.hpp"
@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <numeric>
 #include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace unique {
 
@@ -72,6 +75,7 @@ public:
                 kit::Writer& out)
     {
         sorted = M >= sortFrom;
+        helpers = chosenHelpers();
         shift = std::max(0, static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(M - 1))) - bucketBits);
         const int32_t most = std::clamp(M / 16, chunkLeast, chunkMost);
         reserve(std::min(Q, most));
@@ -110,23 +114,55 @@ private:
     }
 
     // Answers the first n ranges of the chunk and writes their answers in
-    // input order; returns how many are left pending, none. The pass works
-    // out each plan `lead` ranges ahead of its maximum and fetches what the
-    // plan reads, and fetches raw[m - 1] `lead` ranges ahead of the answer.
-    // In a case too large for the cache it takes the ranges in the order of
-    // their ends, so that each reads memory close to what the one before
-    // read: the block of its end, the maxima up to it and, as the repeat of a
-    // wide range lies mostly near its end, raw[m - 1]; a's block is read only
-    // when the maximum found is below that block's end. A chunk holds at
-    // least 1024 ranges and otherwise at most a 16th as many as the case has
-    // slots.
+    // input order; returns how many are left pending, none. In a case too
+    // large for the cache it takes the ranges in the order of their ends, so
+    // that each reads memory close to what the one before read: the block of
+    // its end, the maxima up to it and, as the repeat of a wide range lies
+    // mostly near its end, raw[m - 1]; a's block is read only when the
+    // maximum found is below that block's end. A chunk holds at least 1024
+    // ranges and otherwise at most a 16th as many as the case has slots; one
+    // of answerTogetherFrom ranges or more is answered in slices, one by the
+    // caller and the others by helper threads, and then written by the
+    // caller.
     template <RangeMaximum Maxima>
     int32_t answerChunk(int32_t n, const Maxima& maxima, std::span<const int32_t> raw, kit::Writer& out)
     {
-        const auto stored = static_cast<int32_t>(raw.size());
         if (sorted)
             sortByEnds(n);
-        const auto query = [this](int32_t j) { return sorted ? order[static_cast<size_t>(j)] : j; };
+        const int32_t slices = 1 + (n >= answerTogetherFrom ? helpers : 0);
+        std::vector<std::thread> helping;
+        int32_t slice = 1; // the slices from here on are left to the caller
+        try {
+            for (; slice < slices; ++slice)
+                helping.emplace_back(&ChunkedAnswers::answerSlice<Maxima>, this, sliceStart(slice, slices, n),
+                                     sliceStart(slice + 1, slices, n), std::cref(maxima), raw);
+        } catch (const std::system_error&) {
+        }
+        answerSlice(0, sliceStart(1, slices, n), maxima, raw);
+        answerSlice(sliceStart(slice, slices, n), n, maxima, raw);
+        for (std::thread& t : helping)
+            t.join();
+        for (int32_t k = 0; k < n; ++k)
+            writeAnswer<Writing::branching>(out, answers[static_cast<size_t>(k)]);
+        return 0;
+    }
+
+    // Where slice s of `slices` of n ranges starts.
+    static int32_t sliceStart(int32_t s, int32_t slices, int32_t n)
+    {
+        return static_cast<int32_t>(int64_t{n} * s / slices);
+    }
+
+    // Answers the ranges from..to-1 of the answering order into `answers`.
+    // The pass works out each plan `lead` ranges ahead of its maximum and
+    // fetches what the plan reads, and fetches raw[m - 1] `lead` ranges ahead
+    // of the answer.
+    template <RangeMaximum Maxima>
+    void answerSlice(int32_t from, int32_t to, const Maxima& maxima, std::span<const int32_t> raw)
+    {
+        const auto stored = static_cast<int32_t>(raw.size());
+        const int32_t n = to - from;
+        const auto query = [this, from](int32_t j) { return sorted ? order[static_cast<size_t>(from + j)] : from + j; };
         // Range j's plan waits in plans[j % ring], and its verdict in
         // found[j % ring].
         constexpr int32_t ring = 2 * lead;
@@ -137,7 +173,7 @@ private:
         std::array<Found, ring> found;
         for (int32_t j = -2 * lead; j < n; ++j) {
             if (sorted && j + 3 * lead < n)
-                prefetch(&ranges[static_cast<size_t>(order[static_cast<size_t>(j + 3 * lead)])]);
+                prefetch(&ranges[static_cast<size_t>(query(j + 3 * lead))]);
             if (const int32_t k = j + 2 * lead; k < n) {
                 const Range r = ranges[static_cast<size_t>(query(k))];
                 typename Maxima::Plan& q = plans[static_cast<size_t>(k % ring)];
@@ -156,9 +192,6 @@ private:
                 answers[static_cast<size_t>(at)] = answerOf(verdict, raw);
             }
         }
-        for (int32_t k = 0; k < n; ++k)
-            writeAnswer<Writing::branching>(out, answers[static_cast<size_t>(k)]);
-        return 0;
     }
 
     // `order` of the first n ranges by the part of the case that holds their
@@ -181,6 +214,7 @@ private:
     Array<Answer> answers; // in input order
     Array<int32_t> partStarts; // where the ranges of each part of the case start in `order`
     bool sorted = false;             // the case takes its ranges in the order of their ends
+    int32_t helpers = 0;             // threads that answer a large chunk beside the caller
     int32_t shift = 0;               // a slot's part of the case is the slot >> shift
 };
 
