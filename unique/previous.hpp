@@ -266,10 +266,12 @@ inline Linked linkByTables(std::span<const int32_t> raw, std::span<int32_t> X, H
 }
 
 // Stored slots from which the parts are linked by helper threads beside the
-// caller, as many as a FaultAhead takes: from 2^20, cases of 2 * 10^6
-// random values took 0.93 times as long as linked by the caller alone, of
-// 10^7 values 0.90-0.92 times (from 2^22), and the largest case 0.5.
-constexpr size_t linkTogetherFrom = size_t{1} << 20;
+// caller, as many as a FaultAhead takes. Each thread's PartLinker holds some
+// 0.6 MB, which from 2^23 slots weighs under 0.4 bytes a value, where at
+// 2^22 it took a case's peak from 10.9 bytes a value to 11.1. Cases of 10^7
+// values then took 0.90-0.92 times as long as linked by the caller alone,
+// and the largest case 0.5.
+constexpr size_t linkTogetherFrom = size_t{1} << 23;
 
 // X over raw in parts chosen by `bits` bits of the hash, by linkByParts.
 inline Linked linkInParts(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, int32_t bits)
