@@ -556,6 +556,25 @@ TEST(Linking, CraftedValuesFallBackToTheSort)
     }
 }
 
+// A table that crafted values defeat gives up early: its budget grows with
+// the slots linked, so that values that pile up in one place run it out
+// within some hundred slots, where a budget for the whole case would last
+// some 2000, and leave the rest as they were.
+TEST(Linking, CraftedValuesGiveUpEarly)
+{
+    const int64_t n = 262144;
+    std::mt19937_64 rng(20261221);
+    const CraftedKind k = collide(n);
+    const std::vector<int32_t> raw = crafted(rng, n, k.bits, k.perPrefix, KNOWN_SEED);
+    const unique::Tabulation hash(KNOWN_SEED);
+    for (const Linker& l : {Linker{"probing", unique::linkByProbing},
+                            Linker{"portable groups", unique::linkByGroups<unique::PortableGroups>}}) {
+        std::vector<int32_t> X(raw.size(), -7), last(unique::tableEntries(raw.size()), 0);
+        EXPECT_FALSE(l.link(raw, X, last, hash)) << l.name;
+        EXPECT_TRUE(std::all_of(X.begin() + 500, X.end(), [](int32_t x) { return x == -7; })) << l.name;
+    }
+}
+
 // Values crafted against the tables of the parts of the known seed, that
 // stay in their parts' tables but crowd into a sixty-fourth of one: the
 // probes, not the room, defeat every build in parts, and X comes from the

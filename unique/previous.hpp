@@ -3,8 +3,8 @@
 //
 // X comes from a hash table, or for a large case of many distinct values
 // from the tables of its parts (parts.hpp), whose hash is seeded afresh on
-// every run. A build that probes past a budget linear in the case starts
-// again with a fresh seed, and after three such builds X comes from a radix
+// every run. A build that probes past a budget linear in the slots linked
+// so far starts again with a fresh seed, and after three such builds X comes from a radix
 // sort of the slots by value instead: no values, however chosen, make a case
 // slow, and the output never depends on the seed.
 #pragma once
@@ -55,7 +55,11 @@ struct EntryBits {
 // far, as EntryBits has it, 0 in an unused entry, and holds only zeros when
 // the build starts. The build gives up, returning false, once its probes
 // past the home entries exceed a budget that random values almost never
-// reach, so that values crafted against a table cost little before the next.
+// reach, so that values crafted against a table cost little before the next:
+// probesPerSlot for each slot linked so far and probesSlack more, which
+// values that pile up in one place exceed within some hundred slots, and
+// random ones, whose probes a slot grow with the table's load, are no nearer
+// to early than late.
 // A function of its own, called once a case: inlined into the case loop, its
 // loop lost registers to it.
 [[gnu::noinline]] inline bool linkByProbing(std::span<const int32_t> raw, std::span<int32_t> X,
@@ -67,7 +71,7 @@ struct EntryBits {
     const int32_t idxMask = bits.idxMask;
     const auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * entries >> 32); };
     const auto valueAt = [&](int32_t i) -> const int32_t& { return raw[static_cast<size_t>(i)]; };
-    int64_t budget = probesPerSlot * stored + probesSlack;
+    int64_t budget = probesSlack;
     // Each slot's hash is worked out once, when the slot is `hashAhead`
     // ahead, and kept in `hashes` until its turn.
     constexpr int32_t hashAhead = 2 * tableAhead;
@@ -75,6 +79,7 @@ struct EntryBits {
     for (int32_t i = 0; i < std::min(stored, hashAhead); ++i)
         hashes[static_cast<size_t>(i)] = hash(valueAt(i));
     for (int32_t i = 0; i < stored; ++i) {
+        budget += probesPerSlot;
         // Fetch ahead the table entry of a later slot and, once that is at
         // hand, the slot it names, to compare values.
         uint32_t& slotHash = hashes[static_cast<size_t>(i % hashAhead)];
@@ -126,8 +131,9 @@ bool linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<
     const EntryBits bits(stored);
     const int32_t idxMask = bits.idxMask;
     const auto valueAt = [&](int32_t e) { return raw[static_cast<size_t>(std::max((e & idxMask) - 1, 0))]; };
-    int64_t budget = probesPerSlot * stored + probesSlack;
+    int64_t budget = probesSlack;
     for (int32_t i = 0; i < stored; ++i) {
+        budget += probesPerSlot;
         const int32_t v = raw[static_cast<size_t>(i)];
         const uint32_t h = hash(v);
         const int32_t t = bits.tag(h);
