@@ -32,10 +32,10 @@
 // in memory kept from case to case, and answers each range as it is read; a
 // larger one takes X and block maxima in memory of its
 // own, answers its ranges a chunk at a time, and gives all its memory back,
-// its values' room included, before the next header is read. In a case of
-// about a million values or more, helper threads (memory.hpp) fault in the
-// pages of its arrays as they are written, and link the parts of X and
-// answer large chunks beside the main thread, which alone reads and writes.
+// its values' room included, before the next header is read. Helper threads
+// work beside the main one, which alone reads and writes: they answer large
+// chunks of ranges (queries.hpp), fault in the pages of large arrays as they
+// are written (memory.hpp), and link the parts of X of the largest cases.
 
 #include "../common/filter.hpp"
 #include "answer.hpp"
