@@ -247,6 +247,7 @@ public:
             for (int32_t k = 0; k < helpers; ++k)
                 helping.emplace_back(&FaultAhead::help, this);
         } catch (const std::system_error&) { // fewer helpers, or none
+        } catch (const std::bad_alloc&) {
         }
 #else
         (void)helpers;

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -126,8 +127,8 @@ private:
 // The parts whose entries in `steps` start where `start` tells, linked in X
 // by the caller and `helpers` more threads, each taking the next part not
 // taken into a PartLinker of its own, `probes` past the home entries at most
-// for all of them; false where a part gave up. A thread the system refuses
-// leaves its parts to the others.
+// for all of them; false where a part gave up. A thread the system refuses,
+// or that finds no memory, leaves its parts to the others.
 class PartsLinked {
 public:
     PartsLinked(std::span<const uint32_t> partStarts, std::span<const uint16_t> allSteps, std::span<int32_t> slotsX,
@@ -142,16 +143,37 @@ public:
         std::vector<std::thread> helping;
         try {
             for (int32_t k = 0; k < helpers; ++k)
-                helping.emplace_back(&PartsLinked::work, this);
+                helping.emplace_back(&PartsLinked::help, this);
         } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
         }
-        work();
-        for (std::thread& t : helping)
-            t.join();
+        try {
+            work();
+        } catch (...) { // no room for the caller's linker: the helpers finish first
+            joined(helping);
+            throw;
+        }
+        joined(helping);
         return !failed.load();
     }
 
 private:
+    static void joined(std::vector<std::thread>& helping)
+    {
+        for (std::thread& t : helping)
+            t.join();
+    }
+
+    // A helper's share: as the caller's, but a helper that finds no memory
+    // for its linker takes no parts.
+    void help()
+    {
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
     // A thread's share: parts until none is left or one gave up. Each part
     // may spend what is left of the probes, and then takes off what it spent.
     void work()

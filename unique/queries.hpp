@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstdint>
 #include <numeric>
+#include <new>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -131,12 +132,14 @@ private:
             sortByEnds(n);
         const int32_t slices = 1 + (n >= answerTogetherFrom ? helpers : 0);
         std::vector<std::thread> helping;
-        int32_t slice = 1; // the slices from here on are left to the caller
+        int32_t slice = 1; // the slices from here on are left to the caller, as are
+                           // those of a thread the system refuses or finds no memory for
         try {
             for (; slice < slices; ++slice)
                 helping.emplace_back(&ChunkedAnswers::answerSlice<Maxima>, this, sliceStart(slice, slices, n),
                                      sliceStart(slice + 1, slices, n), std::cref(maxima), raw);
         } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
         }
         answerSlice(0, sliceStart(1, slices, n), maxima, raw);
         answerSlice(sliceStart(slice, slices, n), n, maxima, raw);
