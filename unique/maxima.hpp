@@ -138,7 +138,7 @@ public:
           ofBlocks(3 * static_cast<size_t>(supers) * superblock, Reads::atRandom), blockTop(ofBlocks.get()),
           fromStart(blockTop + supers * superblock), toEnd(fromStart + supers * superblock)
     {
-        const FaultAhead ahead({regionOf(blockTop, 3 * static_cast<size_t>(supers) * superblock)});
+        const FaultAhead ahead({ofBlocks.region()});
         fillBlockTables();
         if (supers > 2) { // only a range across three superblocks or more reads it
             // A superblock's maximum is the one from its start to its last block.

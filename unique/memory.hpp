@@ -1,10 +1,9 @@
 // Memory for the large arrays of a case, and fetching it ahead.
 #pragma once
 
+#include "helpers.hpp"
+
 #include <sys/mman.h>
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +14,6 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -130,6 +127,17 @@ template <class T> void giveBack(Array<T>& a)
     Array<T>().swap(a);
 }
 
+// Bytes of a mapped array to fault in ahead of its writer.
+struct Region {
+    void* start;
+    size_t bytes;
+};
+
+template <class T> Region regionOf(T* p, size_t n)
+{
+    return {p, n * sizeof(T)};
+}
+
 // An array of n values from pages(), not initialized.
 template <class T> class Pages {
 public:
@@ -148,6 +156,7 @@ public:
     }
 
     T* get() const { return p; }
+    Region region() const { return {p, bytes}; }
 
 private:
     size_t bytes;
@@ -180,39 +189,12 @@ private:
     int32_t* p;
 };
 
-// Bytes of a mapped array to fault in ahead of its writer.
-struct Region {
-    void* start;
-    size_t bytes;
-};
-
-template <class T> Region regionOf(T* p, size_t n)
-{
-    return {p, n * sizeof(T)};
-}
-
 // Arrays of this many bytes or more have their pages faulted in ahead of
 // their writer by helper threads, where the processors allow them: run
 // back to back, cases of 2 * 10^6 values took 0.96-1.00 times as long as
 // without, of 10^7 values 0.95-0.97 times; after a few idle seconds, cases
 // of 2^26 values 0.77 times as long, and the largest case 0.68.
 constexpr size_t faultAheadFrom = size_t{1} << 22;
-constexpr int32_t mostHelpers = 4;
-
-// The helper threads that a FaultAhead takes: one fewer than the processors
-// the program may run on, at most mostHelpers, none on one processor.
-inline int32_t chosenHelpers()
-{
-    int32_t processors = 0;
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        processors = CPU_COUNT(&set);
-#endif
-    if (processors == 0)
-        processors = static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::clamp(processors - 1, 0, mostHelpers);
-}
 
 // The pages of large mapped arrays faulted in by helper threads while the
 // program writes them, each piece of 2 MiB by one call to the system, so
@@ -235,37 +217,21 @@ public:
     static constexpr size_t whole = std::numeric_limits<size_t>::max();
 
     FaultAhead(std::initializer_list<Region> regions, size_t past = whole, int32_t helpers = chosenHelpers())
-        : window(past), notifyFrom(past == whole ? whole : 0), allowed(past)
+        : these(large(regions)), window(past), notifyFrom(past == whole ? whole : 0), allowed(past),
+          helping(these.empty() || !canFault ? 0 : helpers, &FaultAhead::help, this)
     {
-        for (const Region& r : regions)
-            if (r.bytes >= faultAheadFrom)
-                these.push_back(r);
-#ifdef MADV_POPULATE_WRITE
-        if (these.empty())
-            return;
-        try {
-            for (int32_t k = 0; k < helpers; ++k)
-                helping.emplace_back(&FaultAhead::help, this);
-        } catch (const std::system_error&) { // fewer helpers, or none
-        } catch (const std::bad_alloc&) {
-        }
-#else
-        (void)helpers;
-#endif
     }
 
     FaultAhead(const FaultAhead&) = delete;
     FaultAhead& operator=(const FaultAhead&) = delete;
 
-    // Waits for the helpers to stop; the pieces not yet faulted in are left
-    // to the writer.
+    // Stops the helpers, which `helping` then joins; the pieces not yet
+    // faulted in are left to the writer.
     ~FaultAhead()
     {
         stopped.store(true);
         allowed.store(whole);
         allowed.notify_all();
-        for (std::thread& t : helping)
-            t.join();
     }
 
     // The writer has written every region up to `bytes` from its start.
@@ -279,9 +245,25 @@ public:
     }
 
 private:
+#ifdef MADV_POPULATE_WRITE
+    static constexpr bool canFault = true;
+#else
+    static constexpr bool canFault = false;
+#endif
+
+    // The regions of faultAheadFrom bytes or more.
+    static std::vector<Region> large(std::initializer_list<Region> regions)
+    {
+        std::vector<Region> kept;
+        for (const Region& r : regions)
+            if (r.bytes >= faultAheadFrom)
+                kept.push_back(r);
+        return kept;
+    }
+
     // A helper's work: the next piece not taken, once it is allowed, until
     // none is left, the FaultAhead is going, or the system has no such call.
-    void help()
+    void help(int32_t)
     {
         size_t longest = 0;
         for (const Region& r : these)
@@ -312,7 +294,7 @@ private:
     std::atomic<size_t> allowed;
     std::atomic<size_t> next{0};
     std::atomic<bool> stopped{false};
-    std::vector<std::thread> helping;
+    HelperThreads helping; // last, so that it is joined first
 };
 
 // Asks for the cache line that holds *p, to be read soon. Always inline: the

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "hash.hpp"
+#include "helpers.hpp"
 #include "memory.hpp"
 
 #include <algorithm>
@@ -32,8 +33,6 @@
 #include <cstdint>
 #include <new>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace unique {
@@ -140,33 +139,17 @@ public:
 
     bool byThreads(int32_t helpers)
     {
-        std::vector<std::thread> helping;
-        try {
-            for (int32_t k = 0; k < helpers; ++k)
-                helping.emplace_back(&PartsLinked::help, this);
-        } catch (const std::system_error&) {
-        } catch (const std::bad_alloc&) {
+        {
+            const HelperThreads helping(helpers, &PartsLinked::help, this);
+            work(); // where it finds no memory, the helpers finish first
         }
-        try {
-            work();
-        } catch (...) { // no room for the caller's linker: the helpers finish first
-            joined(helping);
-            throw;
-        }
-        joined(helping);
         return !failed.load();
     }
 
 private:
-    static void joined(std::vector<std::thread>& helping)
-    {
-        for (std::thread& t : helping)
-            t.join();
-    }
-
     // A helper's share: as the caller's, but a helper that finds no memory
     // for its linker takes no parts.
-    void help()
+    void help(int32_t)
     {
         try {
             work();
@@ -229,7 +212,7 @@ inline bool linkByParts(std::span<const int32_t> raw, std::span<int32_t> X, cons
 
     // List: each part's steps.
     const Pages<uint16_t> steps(start[parts]);
-    const FaultAhead stepsAhead({regionOf(steps.get(), start[parts])});
+    const FaultAhead stepsAhead({steps.region()});
     std::vector<uint32_t> end(start.begin(), start.end() - 1);
     std::fill(latest.begin(), latest.end(), -1);
     for (int32_t i = 0; i < stored; ++i) {

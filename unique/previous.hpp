@@ -239,7 +239,7 @@ Linked builtOrSorted(std::span<const int32_t> raw, std::span<int32_t> X, Hashing
         linkBySort(raw, X, scratch);
     } else {
         const Pages<int32_t> room(raw.size());
-        const FaultAhead ahead({regionOf(room.get(), raw.size())});
+        const FaultAhead ahead({room.region()});
         linkBySort(raw, X, std::span(room.get(), raw.size()));
     }
     return Linked::bySort;
@@ -322,6 +322,12 @@ inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32
     return buckets > fewMost && static_cast<size_t>(largest) <= 4 * (sample >> bits) + 32;
 }
 
+// X's slots for `stored` stored ones: up to a whole block.
+constexpr size_t slotsOfX(size_t stored)
+{
+    return (stored + block - 1) / block * block;
+}
+
 // Room for X over `stored` slots, and past them up to a whole block: asked
 // for before the case's values are read, so that its pages are faulted in
 // beside theirs, or, where the system refuses it then, none yet, as a header
@@ -329,7 +335,7 @@ inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32
 inline std::optional<Pages<int32_t>> roomForX(size_t stored)
 {
     try {
-        return Pages<int32_t>((stored + block - 1) / block * block, Reads::atRandom);
+        return Pages<int32_t>(slotsOfX(stored), Reads::atRandom);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -348,13 +354,11 @@ inline std::span<int32_t> grantedSlots(const std::optional<Pages<int32_t>>& room
 // from one table, which below partsFrom slots stays close to the cache: runs
 // of cases of 2^18 + 1 values of some 8 copies each took 1.10 times as long
 // with the parts, of 2^19 + 1 values 0.94 times.
-inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashing,
-                                    std::optional<Pages<int32_t>> room = std::nullopt)
+inline Pages<int32_t> previousSlots(std::span<const int32_t> raw, Hashing& hashing, std::optional<Pages<int32_t>> room)
 {
     const size_t stored = raw.size();
-    const size_t blocks = (stored + block - 1) / block;
-    Pages<int32_t> xs = room ? std::move(*room) : Pages<int32_t>(blocks * block, Reads::atRandom);
-    std::fill(xs.get() + stored, xs.get() + blocks * block, 0);
+    Pages<int32_t> xs = room ? std::move(*room) : Pages<int32_t>(slotsOfX(stored), Reads::atRandom);
+    std::fill(xs.get() + stored, xs.get() + slotsOfX(stored), 0);
     if (const int32_t bits = partBits(stored); stored >= partsFrom && partsPay(raw, hashing.current(), bits)) {
         linkInParts(raw, std::span(xs.get(), stored), hashing, bits);
     } else {

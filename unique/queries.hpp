@@ -7,6 +7,7 @@
 
 #include "../common/filter.hpp"
 #include "answer.hpp"
+#include "helpers.hpp"
 #include "kernels.hpp"
 #include "knobs.hpp"
 #include "maxima.hpp"
@@ -17,12 +18,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <numeric>
-#include <new>
 #include <span>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace unique {
 
@@ -131,23 +129,23 @@ private:
         if (sorted)
             sortByEnds(n);
         const int32_t slices = 1 + (n >= answerTogetherFrom ? helpers : 0);
-        std::vector<std::thread> helping;
-        int32_t slice = 1; // the slices from here on are left to the caller, as are
-                           // those of a thread the system refuses or finds no memory for
-        try {
-            for (; slice < slices; ++slice)
-                helping.emplace_back(&ChunkedAnswers::answerSlice<Maxima>, this, sliceStart(slice, slices, n),
-                                     sliceStart(slice + 1, slices, n), std::cref(maxima), raw);
-        } catch (const std::system_error&) {
-        } catch (const std::bad_alloc&) {
+        {
+            const HelperThreads helping(slices - 1, &ChunkedAnswers::answerSliceOf<Maxima>, this, slices, n,
+                                        std::cref(maxima), raw);
+            answerSlice(0, sliceStart(1, slices, n), maxima, raw);
+            // and those slices that no helper started for
+            answerSlice(sliceStart(1 + helping.started(), slices, n), n, maxima, raw);
         }
-        answerSlice(0, sliceStart(1, slices, n), maxima, raw);
-        answerSlice(sliceStart(slice, slices, n), n, maxima, raw);
-        for (std::thread& t : helping)
-            t.join();
         for (int32_t k = 0; k < n; ++k)
             writeAnswer<Writing::branching>(out, answers[static_cast<size_t>(k)]);
         return 0;
+    }
+
+    // Answers slice s of `slices` of the n ranges.
+    template <RangeMaximum Maxima>
+    void answerSliceOf(int32_t slices, int32_t n, const Maxima& maxima, std::span<const int32_t> raw, int32_t s)
+    {
+        answerSlice(sliceStart(s, slices, n), sliceStart(s + 1, slices, n), maxima, raw);
     }
 
     // Where slice s of `slices` of n ranges starts.
