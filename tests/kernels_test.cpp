@@ -2,12 +2,15 @@
 // naive version written from its definition: every implementation on the
 // same hand-made and random inputs, exhaustively at small sizes.
 #include "../bench/crafted.hpp"
+#include "../unique/faults.hpp"
 #include "../unique/hash.hpp"
+#include "../unique/helpers.hpp"
 #include "../unique/kernels.hpp"
 #include "../unique/layout.hpp"
 #include "../unique/maxima.hpp"
 #include "../unique/memory.hpp"
 #include "../unique/previous.hpp"
+#include "../unique/queries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -332,10 +335,12 @@ std::vector<int32_t> naiveX(const std::vector<int32_t>& raw)
     return X;
 }
 
-int64_t probesFor(size_t stored)
-{
-    return unique::probesPerSlot * static_cast<int64_t>(stored) + unique::probesSlack;
-}
+// The run's helpers as the tests take them: none, every one a run may have,
+// and every one a run may have of which the system grants some or none.
+unique::Helpers noHelpers(0);
+unique::Helpers allHelpers(unique::mostHelpers);
+unique::Helpers someGranted(unique::mostHelpers, 2);
+unique::Helpers noneGranted(unique::mostHelpers, 0);
 
 // X from each way of building it, with a fresh table of zeros; whether the
 // table held within its budget.
@@ -345,30 +350,37 @@ struct Linker {
         link;
 };
 
-// X in parts chosen by `bits` bits of the hash, with the solver's budget,
-// linked by the caller alone or with helpers.
-template <int32_t bits, int32_t helpers = 0>
+// X in parts chosen by `bits` bits of the hash, linked by the caller alone
+// or with the helpers of `helpers`, which also fault in the steps' pages.
+template <int32_t bits, unique::Helpers& helpers = noHelpers>
 bool partsOf(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t>, const unique::Tabulation& hash)
 {
-    return unique::linkByParts(raw, X, hash, bits, probesFor(raw.size()), helpers);
+    return unique::tryParts(raw, X, hash, bits, helpers, helpers.count());
 }
 
 const std::vector<Linker> linkers = {
-    {"probing", unique::linkByProbing},
-    {"portable groups", unique::linkByGroups<unique::PortableGroups>},
+    {"probing", unique::tryProbing},
+    {"portable groups", unique::tryGroups<unique::PortableGroups>},
 #if defined(__x86_64__)
-    {"SSE2 groups", unique::linkByGroups<unique::SseGroups>},
+    {"SSE2 groups", unique::tryGroups<unique::SseGroups>},
 #endif
     {"sort",
      [](std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, const unique::Tabulation&) {
-         unique::linkBySort(raw, X, last);
+         unique::linkBySort(raw, X, noHelpers, last);
+         return true;
+     }},
+    {"sort in room of its own, with helpers",
+     [](std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t>, const unique::Tabulation&) {
+         unique::linkBySort(raw, X, allHelpers);
          return true;
      }},
     {"one part", partsOf<0>},
     {"parts of 3 bits", partsOf<3>},
     {"parts of the most bits", partsOf<unique::mostPartBits>},
-    {"parts of 3 bits, linked with helpers", partsOf<3, unique::mostHelpers>},
-    {"parts of the most bits, linked with helpers", partsOf<unique::mostPartBits, unique::mostHelpers>},
+    {"parts of 3 bits, linked with helpers", partsOf<3, allHelpers>},
+    {"parts of the most bits, linked with helpers", partsOf<unique::mostPartBits, allHelpers>},
+    {"parts of the most bits, two helpers granted", partsOf<unique::mostPartBits, someGranted>},
+    {"parts of the most bits, no helper granted", partsOf<unique::mostPartBits, noneGranted>},
 };
 
 std::vector<int32_t> linked(const Linker& l, const std::vector<int32_t>& raw, const unique::Tabulation& hash,
@@ -422,10 +434,10 @@ TEST(Linking, PartsOfSlotsFarApart)
             v = static_cast<int32_t>(rng() % alphabet);
         raw.front() = raw.back() = -5;
         const unique::Tabulation hash(rng());
-        for (const int32_t helpers : {0, unique::mostHelpers}) {
+        for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
             std::vector<int32_t> X(n, -7);
-            EXPECT_TRUE(unique::linkByParts(raw, X, hash, unique::mostPartBits, probesFor(n), helpers));
-            EXPECT_EQ(X, naiveX(raw)) << "alphabet of " << alphabet << ", " << helpers << " helpers";
+            EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, *helpers, helpers->count()));
+            EXPECT_EQ(X, naiveX(raw)) << "alphabet of " << alphabet << ", " << helpers->count() << " helpers";
         }
     }
     // A value alone in its part, but for the one other value of the case,
@@ -441,7 +453,7 @@ TEST(Linking, PartsOfSlotsFarApart)
     for (const int32_t slot : {step - 1, 2 * step - 1, 3 * step, 5 * step})
         raw[static_cast<size_t>(slot)] = alone;
     std::vector<int32_t> X(raw.size(), -7);
-    EXPECT_TRUE(unique::linkByParts(raw, X, hash, unique::mostPartBits, probesFor(raw.size())));
+    EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, noHelpers));
     EXPECT_EQ(X, naiveX(raw)) << "steps of stepMost";
 }
 
@@ -500,7 +512,7 @@ TEST(Linking, ValueBehindAnotherWithTheSameTag)
         // Both entries stand in one group, with one tag.
         const unique::EntryBits bits(static_cast<int32_t>(stored));
         std::vector<int32_t> X(stored), last(unique::tableEntries(stored), 0);
-        ASSERT_TRUE(unique::linkByGroups<unique::PortableGroups>(raw, X, last, hash));
+        ASSERT_TRUE(unique::tryGroups<unique::PortableGroups>(raw, X, last, hash));
         const size_t home = (uint64_t{hash(u)} * (last.size() / unique::group) >> 32) * unique::group;
         EXPECT_EQ(std::count_if(last.begin() + static_cast<ptrdiff_t>(home),
                                 last.begin() + static_cast<ptrdiff_t>(home) + unique::group,
@@ -533,23 +545,25 @@ TEST(Linking, CraftedValuesFallBackToTheSort)
             std::vector<int32_t> X(raw.size()), last(unique::tableEntries(raw.size()), 0);
             unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
             if (row.inCache) {
-                EXPECT_EQ(unique::linkSlots<unique::linkByGroups<unique::PortableGroups>>(raw, X, last, hashing),
+                EXPECT_EQ(unique::linkInCache<unique::tryGroups<unique::PortableGroups>>(raw, X, last, hashing,
+                                                                                         noHelpers),
                           expected);
                 EXPECT_EQ(X, naiveX(raw));
 #if defined(__x86_64__)
                 std::fill(last.begin(), last.end(), 0);
-                EXPECT_EQ(unique::linkSlots<unique::linkByGroups<unique::SseGroups>>(raw, X, last, hashing),
+                EXPECT_EQ(unique::linkInCache<unique::tryGroups<unique::SseGroups>>(raw, X, last, hashing, noHelpers),
                           expected);
                 EXPECT_EQ(X, naiveX(raw));
 #endif
             } else {
-                EXPECT_EQ(unique::linkSlots<unique::linkByProbing>(raw, X, last, hashing), expected);
+                EXPECT_EQ(unique::linkInCache<unique::tryProbing>(raw, X, last, hashing, noHelpers), expected);
                 EXPECT_EQ(X, naiveX(raw));
                 std::fill(X.begin(), X.end(), -7);
-                EXPECT_EQ(unique::linkByTables(raw, X, hashing), expected) << "tables";
+                EXPECT_EQ(unique::linkByTables(raw, X, hashing, allHelpers), expected) << "tables";
                 EXPECT_EQ(X, naiveX(raw)) << "tables";
                 std::fill(X.begin(), X.end(), -7);
-                EXPECT_EQ(unique::linkInParts(raw, X, hashing, unique::partBits(raw.size())), expected) << "parts";
+                EXPECT_EQ(unique::linkInParts(raw, X, hashing, unique::partBits(raw.size()), allHelpers), expected)
+                    << "parts";
                 EXPECT_EQ(X, naiveX(raw)) << "parts";
             }
         }
@@ -567,8 +581,8 @@ TEST(Linking, CraftedValuesGiveUpEarly)
     const CraftedKind k = collide(n);
     const std::vector<int32_t> raw = crafted(rng, n, k.bits, k.perPrefix, KNOWN_SEED);
     const unique::Tabulation hash(KNOWN_SEED);
-    for (const Linker& l : {Linker{"probing", unique::linkByProbing},
-                            Linker{"portable groups", unique::linkByGroups<unique::PortableGroups>}}) {
+    for (const Linker& l : {Linker{"probing", unique::tryProbing},
+                            Linker{"portable groups", unique::tryGroups<unique::PortableGroups>}}) {
         std::vector<int32_t> X(raw.size(), -7), last(unique::tableEntries(raw.size()), 0);
         EXPECT_FALSE(l.link(raw, X, last, hash)) << l.name;
         EXPECT_TRUE(std::all_of(X.begin() + 500, X.end(), [](int32_t x) { return x == -7; })) << l.name;
@@ -596,14 +610,16 @@ TEST(Linking, ValuesCraftedAgainstAPartFallBackToTheSort)
             raw.push_back(v);
     }
     std::vector<int32_t> X(n);
-    for (const int32_t helpers : {0, unique::mostHelpers}) {
-        EXPECT_FALSE(unique::linkByParts(raw, X, hash, bits, probesFor(n), helpers)) << helpers;
-        EXPECT_TRUE(unique::linkByParts(raw, X, hash, bits, int64_t{1} << 40, helpers)) << "the room held, " << helpers;
-        EXPECT_EQ(X, naiveX(raw)) << helpers;
+    for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
+        const int32_t k = helpers->count();
+        EXPECT_FALSE(unique::tryParts(raw, X, hash, bits, *helpers, k)) << k;
+        EXPECT_TRUE(unique::tryParts(raw, X, hash, bits, *helpers, k, unique::ProbeBudget(int64_t{1} << 40)))
+            << "the room held, " << k;
+        EXPECT_EQ(X, naiveX(raw)) << k;
     }
     unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
     std::fill(X.begin(), X.end(), -7);
-    EXPECT_EQ(unique::linkInParts(raw, X, hashing, bits), unique::Linked::bySort);
+    EXPECT_EQ(unique::linkInParts(raw, X, hashing, bits, allHelpers), unique::Linked::bySort);
     EXPECT_EQ(X, naiveX(raw));
 }
 
@@ -667,22 +683,25 @@ public:
 
 private:
     // X in whole blocks, zeros past the stored slots, as the solver lays it.
-    static unique::Pages<int32_t> padded(const std::vector<int32_t>& X)
+    static unique::Room<int32_t> padded(const std::vector<int32_t>& X)
     {
-        const size_t room = (X.size() + unique::block - 1) / unique::block * unique::block;
-        unique::Pages<int32_t> p(room);
-        std::fill(std::copy(X.begin(), X.end(), p.get()), p.get() + room, 0);
+        unique::Room<int32_t> p(unique::slotsOfX(X.size()));
+        std::copy(X.begin(), X.end(), p.get());
+        unique::padX(p.all(), X.size());
         return p;
     }
 
     struct Named {
-        Named(const char* n, const int32_t* X, int32_t count, unique::BlockKernels k) : name(n), maxima(X, count, k) {}
+        Named(const char* n, const int32_t* X, int32_t count, unique::BlockKernels k)
+            : name(n), maxima(X, count, k, allHelpers)
+        {
+        }
         const char* name;
         unique::BlockMaxima maxima;
     };
 
     int32_t stored;
-    unique::Pages<int32_t> blocks;
+    unique::Room<int32_t> blocks;
     unique::SparseMaxima sparse;
     std::list<Named> withKernels;
 };
@@ -754,9 +773,18 @@ TEST(Maxima, EveryKindOfPlanInLargerCases)
 }
 
 // ---- Pages faulted in ahead of their writer, by helpers or by the writer
-// alone (no helpers), side by side.
+// alone (no helpers, or none granted), side by side.
 
-const int32_t helperCounts[] = {0, unique::mostHelpers};
+struct HelperKind {
+    const char* name;
+    unique::Helpers* helpers;
+};
+const HelperKind helperKinds[] = {
+    {"no helpers", &noHelpers},
+    {"every helper", &allHelpers},
+    {"two helpers granted", &someGranted},
+    {"no helper granted", &noneGranted},
+};
 
 // Two arrays written in order while the helpers fault their pages in, the
 // second a little longer than the first: every value written stays, and the
@@ -765,12 +793,13 @@ const int32_t helperCounts[] = {0, unique::mostHelpers};
 TEST(FaultAhead, KeepsWhatTheWriterWrites)
 {
     const size_t n = unique::faultAheadFrom / sizeof(int32_t) + 12345;
-    for (const int32_t helpers : helperCounts) {
-        SCOPED_TRACE(helpers);
-        const unique::Pages<int32_t> first(n), second(n + 100);
+    for (const auto& [kind, helpers] : helperKinds) {
+        SCOPED_TRACE(kind);
+        const unique::Room<int32_t> first(n), second(n + 100);
         {
-            unique::FaultAhead ahead({unique::regionOf(first.get(), n), unique::regionOf(second.get(), n + 100)},
-                                     size_t{1} << 22, helpers);
+            unique::FaultAhead ahead(*helpers,
+                                     {unique::regionOf(first.get(), n), unique::regionOf(second.get(), n + 100)},
+                                     size_t{1} << 22);
             for (size_t i = 0; i < n; ++i) {
                 first.get()[i] = static_cast<int32_t>(i * 7 + 1);
                 second.get()[i] = static_cast<int32_t>(i ^ 0x5555);
@@ -782,9 +811,9 @@ TEST(FaultAhead, KeepsWhatTheWriterWrites)
             ASSERT_EQ(first.get()[i], static_cast<int32_t>(i * 7 + 1)) << i;
             ASSERT_EQ(second.get()[i], static_cast<int32_t>(i ^ 0x5555)) << i;
         }
-        const unique::Pages<uint16_t> steps(2 * n);
+        const unique::Room<uint16_t> steps(2 * n);
         {
-            const unique::FaultAhead ahead({unique::regionOf(steps.get(), 2 * n)}, unique::FaultAhead::whole, helpers);
+            const unique::FaultAhead ahead(*helpers, {steps.region()});
             for (size_t i = 0; i < 2 * n; ++i)
                 steps.get()[i] = static_cast<uint16_t>(i * 3);
         }
@@ -807,11 +836,11 @@ size_t residentPages(const char* p, size_t from, size_t to)
 TEST(FaultAhead, FaultsNothingPastTheWindow)
 {
     const size_t bytes = 4 * unique::faultAheadFrom, window = unique::faultAheadFrom / 2, written = 3 << 20;
-    for (const int32_t helpers : helperCounts) {
-        SCOPED_TRACE(helpers);
-        const unique::Pages<char> room(bytes);
+    for (const auto& [kind, helpers] : helperKinds) {
+        SCOPED_TRACE(kind);
+        const unique::Room<char> room(bytes);
         {
-            unique::FaultAhead ahead({unique::regionOf(room.get(), bytes)}, window, helpers);
+            unique::FaultAhead ahead(*helpers, {room.region()}, window);
             std::fill_n(room.get(), written, 'v');
             ahead.reached(written);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));

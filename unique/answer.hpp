@@ -9,8 +9,9 @@
 #pragma once
 
 #include "../common/filter.hpp"
-#include "kernels.hpp"
 #include "knobs.hpp"
+#include "max.hpp"
+#include "slots.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -53,14 +54,14 @@ struct Answer {
 };
 
 // The answer of a range with that verdict, over the stored values raw: past
-// them every value is the filler -1. raw is read without a branch on whether
+// them every value is the filler. raw is read without a branch on whether
 // the range repeats, which is as good as random: at slot m - 1, or at slot 0
 // when there is no repeat.
 [[gnu::always_inline]] inline Answer answerOf(int32_t verdict, std::span<const int32_t> raw)
 {
     const auto stored = static_cast<int32_t>(raw.size());
     const int32_t slot = (std::min(verdict, stored) - 1) & -static_cast<int32_t>(verdict > 0);
-    return {verdict, verdict <= stored ? raw[static_cast<size_t>(slot)] : -1};
+    return {verdict, verdict <= stored ? raw[static_cast<size_t>(slot)] : filler};
 }
 
 // How an answer's lines are written: without a branch on what it says, for
@@ -83,17 +84,21 @@ template <Writing how> [[gnu::always_inline]] inline void writeAnswer(kit::Write
         else
             out.put("OK\n");
     } else {
-        char texts[32] = "OK\n"; // "OK", then "value\n" from byte 16
-        char* end = std::to_chars(texts + 16, texts + 27, answer.value).ptr;
+        // Two texts of `text` bytes each: "OK\n", then "value\n", whose
+        // digits and sign take 11 bytes at most.
+        constexpr size_t text = 16, digitsMost = 11;
+        constexpr int32_t okBytes = 3;
+        char texts[2 * text] = "OK\n";
+        char* end = std::to_chars(texts + text, texts + text + digitsMost, answer.value).ptr;
         *end++ = '\n';
-        const auto length = static_cast<int32_t>(end - (texts + 16));
-        char* p = out.room(sizeof markerText + 16);
+        const auto length = static_cast<int32_t>(end - (texts + text));
+        char* p = out.room(sizeof markerText + text);
         if constexpr (withMarker) {
             std::memcpy(p, markerText, sizeof markerText);
             p += static_cast<size_t>(answer.fresh()) * markerLine.size();
         }
-        std::memcpy(p, texts + 16 * static_cast<size_t>(answer.repeats()), 16);
-        out.done(p + 3 + static_cast<int32_t>(answer.repeats()) * (length - 3));
+        std::memcpy(p, texts + text * static_cast<size_t>(answer.repeats()), text);
+        out.done(p + okBytes + static_cast<int32_t>(answer.repeats()) * (length - okBytes));
     }
 }
 

@@ -1,10 +1,12 @@
-// The hash of the table that links X, and its seeds.
+// The hash of the tables that link X, its seeds, and what every such table
+// holds to: its load and its budget of probes.
 #pragma once
 
 #include "knobs.hpp"
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -82,6 +84,37 @@ public:
 private:
     Seeds seeds;
     Tabulation hash;
+};
+
+// A table's entries for `keys` keys, at least: every table holds at most 3/4
+// as many keys as entries, at which linear probing takes a few probes a key.
+constexpr size_t leastEntries(size_t keys)
+{
+    return keys + keys / 3 + 1;
+}
+
+// A table's probes past the home entries, at most: probesPerSlot for each
+// slot it has linked, and probesSlack more. A build that runs out gives up,
+// and the next takes a fresh hash: random values, whose probes a slot grow
+// with the table's load, are no nearer to running out early than late, and
+// almost never do; values that pile up in one place, as values crafted
+// against the hash do, run it out within some hundred slots, so that they
+// cost little before the next build.
+class ProbeBudget {
+public:
+    static constexpr int64_t probesPerSlot = 8;
+    static constexpr int64_t probesSlack = 1 << 12;
+
+    explicit ProbeBudget(int64_t slack = probesSlack) : left(slack) {}
+
+    // A slot is about to be linked.
+    [[gnu::always_inline]] void slot() { left += probesPerSlot; }
+
+    // Spends `probes`; false once the budget is spent.
+    [[gnu::always_inline]] bool spend(int64_t probes = 1) { return (left -= probes) >= 0; }
+
+private:
+    int64_t left;
 };
 
 } // namespace unique

@@ -1,68 +1,440 @@
 // Helper threads beside the solver's main thread, which alone reads and
-// writes: how many a run takes, and a set of them started at once and joined
-// when it goes.
+// writes: how many a run takes, decided once in main; teams of them that
+// live as long as a stage needs them; and the pieces of work they share.
+//
+// A run's Helpers lends its helpers to one team at a time and no more of
+// them than it has, so that at most that many helper threads are alive at
+// any moment. A team maps the stacks of its threads at once, and unmaps
+// them once it has joined them: a helper takes no address space beyond its
+// stack while it lives, and none once its team is gone, so that a case that
+// its caller could finish alone under an address-space limit is finished
+// under every larger one. The caller of a stage asks for all the memory it
+// needs before it starts a team, and a helper that finds no memory for its
+// own room, or that the system refuses, leaves its pieces to the others.
 #pragma once
 
+#include "knobs.hpp"
+
 #if defined(__linux__)
+#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #endif
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <new>
-#include <system_error>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace unique {
 
+// ---- How many helpers a run takes.
+
 constexpr int32_t mostHelpers = 4;
 
-// The helper threads a run takes: one fewer than the processors the program
-// may run on, at most mostHelpers, none on one processor.
-inline int32_t chosenHelpers()
+// The processors in the process's affinity mask, as taskset sets it; 0 where
+// the system does not tell.
+inline int32_t maskProcessors()
 {
-    int32_t processors = 0;
 #if defined(__linux__)
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
-        processors = CPU_COUNT(&set);
+        return CPU_COUNT(&set);
 #endif
-    if (processors == 0)
-        processors = static_cast<int32_t>(std::thread::hardware_concurrency());
+    return static_cast<int32_t>(std::thread::hardware_concurrency());
+}
+
+// A file's text, or nothing where it cannot be read: how the CPU quota below
+// reads the system's files, which the tests hand it instead.
+using ReadFile = std::function<std::optional<std::string>(const std::string& path)>;
+
+inline std::optional<std::string> readSystemFile(const std::string& path)
+{
+    std::ifstream f(path);
+    if (!f)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The processors that a quota of `quota` microseconds of CPU time in every
+// `period` allows, rounded up; nothing for no quota (a negative one).
+inline std::optional<int32_t> processorsOfQuota(int64_t quota, int64_t period)
+{
+    if (quota <= 0 || period <= 0)
+        return std::nullopt;
+    return static_cast<int32_t>(std::min<int64_t>((quota + period - 1) / period, INT32_MAX));
+}
+
+namespace detail {
+
+// The words of s, split at white space.
+inline std::vector<std::string> wordsOf(std::string_view s)
+{
+    std::istringstream in{std::string(s)};
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+inline std::optional<int64_t> numberOf(const std::string& s)
+{
+    try {
+        size_t used = 0;
+        const int64_t n = std::stoll(s, &used);
+        return used == s.size() ? std::optional<int64_t>(n) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The quota that a cgroup folder sets, under cgroup v2 (cpu.max, "max" or
+// "quota period") or v1 (cpu.cfs_quota_us, -1 for none, and cpu.cfs_period_us).
+inline std::optional<int32_t> quotaIn(const ReadFile& read, const std::string& dir, bool v2)
+{
+    if (v2) {
+        const std::optional<std::string> text = read(dir + "/cpu.max");
+        if (!text)
+            return std::nullopt;
+        const std::vector<std::string> w = wordsOf(*text);
+        if (w.size() != 2 || w[0] == "max")
+            return std::nullopt;
+        const std::optional<int64_t> quota = numberOf(w[0]), period = numberOf(w[1]);
+        return quota && period ? processorsOfQuota(*quota, *period) : std::nullopt;
+    }
+    const std::optional<std::string> quota = read(dir + "/cpu.cfs_quota_us"), period = read(dir + "/cpu.cfs_period_us");
+    if (!quota || !period || wordsOf(*quota).size() != 1 || wordsOf(*period).size() != 1)
+        return std::nullopt;
+    const std::optional<int64_t> q = numberOf(wordsOf(*quota)[0]), p = numberOf(wordsOf(*period)[0]);
+    return q && p ? processorsOfQuota(*q, *p) : std::nullopt;
+}
+
+} // namespace detail
+
+// The CPU quota of the process's cgroup, in processors rounded up: the
+// least that its cgroup and those above it set, under cgroup v2 and v1 alike
+// where both are mounted; nothing where no quota is set or no file tells.
+// /proc/self/cgroup names the process's cgroup in each hierarchy, and
+// /proc/self/mountinfo where each hierarchy is mounted and which of its
+// cgroups the mount shows at its top, as a container sees its own.
+inline std::optional<int32_t> quotaProcessors(const ReadFile& read)
+{
+    const std::optional<std::string> cgroups = read("/proc/self/cgroup"), mounts = read("/proc/self/mountinfo");
+    if (!cgroups || !mounts)
+        return std::nullopt;
+    std::optional<int32_t> least;
+    std::istringstream mountLines(*mounts);
+    for (std::string line; std::getline(mountLines, line);) {
+        // id parent device root mountpoint options [optional fields] - type source superoptions
+        const std::vector<std::string> w = detail::wordsOf(line);
+        const auto dash = std::find(w.begin(), w.end(), "-");
+        if (w.size() < 5 || w.end() - dash < 4)
+            continue;
+        const std::string& type = dash[1];
+        const bool v2 = type == "cgroup2";
+        if (!v2 && !(type == "cgroup" && ("," + dash[3] + ",").find(",cpu,") != std::string::npos))
+            continue;
+        const std::string& root = w[3];
+        const std::string& point = w[4];
+        // The process's cgroup in this hierarchy: "0::path" for v2, and for
+        // v1 "id:controllers:path" with cpu among the controllers.
+        std::optional<std::string> path;
+        std::istringstream cgroupLines(*cgroups);
+        for (std::string entry; std::getline(cgroupLines, entry);) {
+            const size_t first = entry.find(':'), second = entry.find(':', first + 1);
+            if (first == std::string::npos || second == std::string::npos)
+                continue;
+            const std::string controllers = entry.substr(first + 1, second - first - 1);
+            if (v2 ? entry.substr(0, first) == "0" && controllers.empty()
+                   : ("," + controllers + ",").find(",cpu,") != std::string::npos)
+                path = entry.substr(second + 1);
+        }
+        if (!path)
+            continue;
+        // Its folder under the mount, and the folders above it up to the mount.
+        std::string below = path->starts_with(root) ? path->substr(root == "/" ? 0 : root.size()) : "";
+        if (below == "/")
+            below.clear();
+        for (;;) {
+            if (const std::optional<int32_t> q = detail::quotaIn(read, point + below, v2))
+                least = least ? std::min(*least, *q) : *q;
+            if (below.empty())
+                break;
+            const size_t slash = below.find_last_of('/');
+            below.resize(slash == std::string::npos ? 0 : slash);
+        }
+    }
+    return least;
+}
+
+// The helpers a run takes where `processors` may run it: one fewer, at most
+// mostHelpers, none on one processor.
+constexpr int32_t helpersFor(int32_t processors)
+{
     return std::clamp(processors - 1, 0, mostHelpers);
 }
 
-// Up to `count` threads, thread k of them (from 1) running f(args..., k). A
-// thread the system refuses, or finds no memory for, is not started, nor
-// are those after it: their work is left to the caller, which started()
-// tells. The threads are joined when the set goes, also while an exception
-// leaves the caller.
-class HelperThreads {
+// The helpers of this run, counted once: from the fewest of the processors in
+// the affinity mask and those that the CPU quota allows, or as the build's
+// knob sets them.
+inline int32_t helperCount(const ReadFile& read = readSystemFile)
+{
+    if (forcedHelpers >= 0)
+        return std::min(forcedHelpers, mostHelpers);
+    int32_t processors = maskProcessors();
+    if (const std::optional<int32_t> quota = quotaProcessors(read))
+        processors = std::min(processors, *quota);
+    return helpersFor(processors);
+}
+
+// ---- The helpers of a run, and teams of them.
+
+// The helpers of a run: how many it may have, and those lent to the team
+// alive. Every team of a run comes from one Helpers, made once in main.
+class Helpers {
 public:
-    template <class F, class... Args> HelperThreads(int32_t count, F f, Args... args)
+    // `count` helpers; of the threads a team asks the system for, `granted`
+    // at most are started, as a system that refuses the rest would: the
+    // tests reach the paths of refused threads through it.
+    explicit Helpers(int32_t count, int32_t granted = mostHelpers)
+        : most(std::clamp(count, 0, mostHelpers)), grant(std::clamp(granted, 0, mostHelpers))
     {
+    }
+
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+
+    int32_t count() const { return most; }
+
+private:
+    friend class Team;
+
+    // Up to `wanted` helpers not lent yet, now lent.
+    int32_t lend(int32_t wanted)
+    {
+        const int32_t n = std::clamp(wanted, 0, most - lent);
+        lent += n;
+        return n;
+    }
+    void giveBack(int32_t n) { lent -= n; }
+
+    int32_t most;
+    int32_t grant;
+    int32_t lent = 0;
+};
+
+// Up to `most` helper threads of a run, started at once and joined when the
+// team goes, which take part in rounds of work: together() runs a job on the
+// caller and on every helper and returns once all have done it; start() runs
+// one on the helpers alone while the caller goes on, and finish() waits for
+// it. A job is job(k, stop), k = 0 for the caller and 1 up for the helpers;
+// a job that takes its work in pieces takes no more once `stop` holds. A
+// helper whose job throws bad_alloc ends its part of the round there.
+class Team {
+public:
+    using Stop = std::atomic<bool>;
+
+    Team(Helpers& helpers, int32_t most) : from(helpers), lent(helpers.lend(most)) { startThreads(); }
+
+    Team(const Team&) = delete;
+    Team& operator=(const Team&) = delete;
+
+    // Stops a round under way and waits for it; then the helpers end.
+    ~Team()
+    {
+        finish();
+        closing.store(true, std::memory_order_relaxed);
+        generation.fetch_add(1, std::memory_order_release);
+        generation.notify_all();
+        joinThreads();
+        from.giveBack(lent);
+    }
+
+    // The helpers started.
+    int32_t size() const { return started; }
+
+    // job on the caller and every helper, returning once all are done. Where
+    // the caller's part throws, the helpers are stopped and waited for, and
+    // then the exception goes on.
+    template <class Job> void together(Job& job)
+    {
+        start(job);
         try {
-            for (int32_t k = 1; k <= count; ++k)
-                threads.emplace_back(f, args..., k);
-        } catch (const std::system_error&) {
-        } catch (const std::bad_alloc&) {
+            job(0, halt);
+        } catch (...) {
+            halt.store(true, std::memory_order_relaxed);
+            finish();
+            throw;
+        }
+        finish();
+    }
+
+    // job on every helper, while the caller goes on; one round at a time.
+    template <class Job> void start(Job& job)
+    {
+        finish();
+        halt.store(false, std::memory_order_relaxed);
+        call = [](void* j, int32_t k, const Stop& stop) { (*static_cast<Job*>(j))(k, stop); };
+        context = const_cast<void*>(static_cast<const void*>(&job));
+        running.store(started, std::memory_order_relaxed);
+        if (started > 0) {
+            generation.fetch_add(1, std::memory_order_release);
+            generation.notify_all();
         }
     }
 
-    HelperThreads(const HelperThreads&) = delete;
-    HelperThreads& operator=(const HelperThreads&) = delete;
+    // Tells the round's helpers to take no more pieces.
+    void stop() { halt.store(true, std::memory_order_relaxed); }
 
-    ~HelperThreads()
+    // Waits until the round's helpers are done, if one is under way.
+    void finish()
     {
-        for (std::thread& t : threads)
-            t.join();
+        for (int32_t r = running.load(std::memory_order_acquire); r != 0; r = running.load(std::memory_order_acquire))
+            running.wait(r, std::memory_order_acquire);
     }
 
-    int32_t started() const { return static_cast<int32_t>(threads.size()); }
+private:
+    // The stack of a helper, and the page below it left unmapped, so that a
+    // thread that overflows it faults. Each job takes a few KiB.
+    static constexpr size_t stackBytes = size_t{256} << 10, guardBytes = size_t{4} << 10;
+
+    // A helper's life: a round each time the generation moves, until the team
+    // goes.
+    void serve(int32_t k)
+    {
+        uint32_t seen = 0;
+        for (;;) {
+            generation.wait(seen, std::memory_order_acquire);
+            seen = generation.load(std::memory_order_acquire);
+            if (closing.load(std::memory_order_relaxed))
+                return;
+            try {
+                call(context, k, halt);
+            } catch (const std::bad_alloc&) {
+            }
+            if (running.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                running.notify_all();
+        }
+    }
+
+    struct Seat {
+        Team* team;
+        int32_t k;
+    };
+
+#if defined(__linux__)
+    // The stacks in one mapping, and each thread on its own; none where the
+    // system refuses the mapping, and none past the first it refuses.
+    void startThreads()
+    {
+        const int32_t wanted = std::min(lent, from.grant);
+        if (wanted == 0)
+            return;
+        const size_t bytes = static_cast<size_t>(wanted) * (stackBytes + guardBytes);
+        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (m == MAP_FAILED)
+            return;
+        stacks = static_cast<char*>(m);
+        stacksBytes = bytes;
+        for (int32_t i = 0; i < wanted; ++i) {
+            char* low = stacks + static_cast<size_t>(i) * (stackBytes + guardBytes);
+            seats[static_cast<size_t>(i)] = {this, i + 1};
+            pthread_attr_t attr;
+            if (mprotect(low, guardBytes, PROT_NONE) != 0 || pthread_attr_init(&attr) != 0)
+                break;
+            const bool began = pthread_attr_setstack(&attr, low + guardBytes, stackBytes) == 0 &&
+                               pthread_create(&threads[static_cast<size_t>(i)], &attr, &Team::run,
+                                              &seats[static_cast<size_t>(i)]) == 0;
+            pthread_attr_destroy(&attr);
+            if (!began)
+                break;
+            ++started;
+        }
+    }
+
+    static void* run(void* seat)
+    {
+        const Seat& s = *static_cast<Seat*>(seat);
+        s.team->serve(s.k);
+        return nullptr;
+    }
+
+    void joinThreads()
+    {
+        for (int32_t i = 0; i < started; ++i)
+            pthread_join(threads[static_cast<size_t>(i)], nullptr);
+        if (stacks != nullptr)
+            munmap(stacks, stacksBytes);
+    }
+
+    std::array<pthread_t, mostHelpers> threads{};
+    char* stacks = nullptr;
+    size_t stacksBytes = 0;
+#else
+    // Threads of the standard library, with its stacks.
+    void startThreads()
+    {
+        for (int32_t i = 0; i < std::min(lent, from.grant); ++i) {
+            try {
+                threads[static_cast<size_t>(i)] = std::thread(&Team::serve, this, i + 1);
+            } catch (const std::exception&) {
+                break;
+            }
+            ++started;
+        }
+    }
+
+    void joinThreads()
+    {
+        for (int32_t i = 0; i < started; ++i)
+            threads[static_cast<size_t>(i)].join();
+    }
+
+    std::array<std::thread, mostHelpers> threads;
+#endif
+
+    Helpers& from;
+    int32_t lent;
+    int32_t started = 0;
+    std::array<Seat, mostHelpers> seats{};
+    void (*call)(void*, int32_t, const Stop&) = nullptr;
+    void* context = nullptr;
+    Stop halt{false};
+    std::atomic<bool> closing{false};
+    std::atomic<uint32_t> generation{0};
+    std::atomic<int32_t> running{0};
+};
+
+// Work in `count` pieces, 0 up, each taken by one thread of a team: the next
+// piece not taken, or count once none is left or `stop` holds.
+class Pieces {
+public:
+    explicit Pieces(size_t count) : total(count) {}
+
+    size_t next(const Team::Stop& stop)
+    {
+        if (stop.load(std::memory_order_relaxed))
+            return total;
+        return std::min(taken.fetch_add(1, std::memory_order_relaxed), total);
+    }
+
+    size_t size() const { return total; }
 
 private:
-    std::vector<std::thread> threads;
+    size_t total;
+    std::atomic<size_t> taken{0};
 };
 
 } // namespace unique

@@ -14,6 +14,7 @@
 
 #include "knobs.hpp"
 #include "layout.hpp"
+#include "max.hpp"
 #include "numbers.hpp"
 
 #if defined(__x86_64__)
@@ -24,11 +25,6 @@
 #include <type_traits>
 
 namespace unique {
-
-inline int32_t max(int32_t a, int32_t b)
-{
-    return b < a ? a : b;
-}
 
 // A group of `group` entries compared with a tag: a bit for each entry whose
 // bits under `tags` equal t, and one for each unused entry (0), which is
@@ -136,8 +132,6 @@ inline BlockKernels chosenKernels()
 #endif
     return kernelsOf<BaseMaxima>();
 }
-
-using ParseNumbers = Parsed (*)(const char*, const char*, int32_t*, int32_t);
 
 inline ParseNumbers chosenNumbers()
 {

@@ -13,7 +13,10 @@
 //   UNIQUE_SMALL_MOST=0, makes every case do so.
 // - UNIQUE_TOGETHER_FROM=n: chunks of at least n ranges are answered in
 //   slices by helper threads beside the caller (default 2^15); 1 makes every
-//   chunk so answered, where the processors allow helpers.
+//   chunk so answered, where the run has helpers.
+// - UNIQUE_HELPERS=n: the run has n helper threads (at most 4), whatever its
+//   processors and CPU quota allow, so that the threaded paths run also on
+//   one processor; by default (-1) the processors decide.
 // - UNIQUE_BASE_ISA=1: the kernels built for any processor are chosen, also
 //   where faster ones would run.
 // - UNIQUE_SEED=s: every hash table takes the one known seed s, so that
@@ -35,6 +38,9 @@
 #ifndef UNIQUE_TOGETHER_FROM
 #define UNIQUE_TOGETHER_FROM (1 << 15)
 #endif
+#ifndef UNIQUE_HELPERS
+#define UNIQUE_HELPERS (-1)
+#endif
 #ifndef UNIQUE_BASE_ISA
 #define UNIQUE_BASE_ISA 0
 #endif
@@ -45,6 +51,7 @@ constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr int32_t smallMost = UNIQUE_SMALL_MOST;
 constexpr int32_t sortFrom = UNIQUE_SORT_FROM;
 constexpr int32_t answerTogetherFrom = UNIQUE_TOGETHER_FROM;
+constexpr int32_t forcedHelpers = UNIQUE_HELPERS;
 constexpr bool baseIsa = UNIQUE_BASE_ISA != 0;
 #ifdef UNIQUE_SEED
 constexpr std::optional<uint64_t> knownSeed = UNIQUE_SEED;

@@ -12,9 +12,14 @@
 // a reversed one, from maxBeyond().
 #pragma once
 
+#include "faults.hpp"
+#include "helpers.hpp"
 #include "kernels.hpp"
 #include "layout.hpp"
+#include "max.hpp"
 #include "memory.hpp"
+#include "prefetch.hpp"
+#include "slots.hpp"
 #include "sparse.hpp"
 
 #include <algorithm>
@@ -47,17 +52,16 @@ inline int32_t split(int32_t a, int32_t b)
 }
 
 // The maximum of X over a range a..b of slots that reaches past the stored
-// slots, where each slot i counts as X = i, as every later filler slot has,
-// so that it lies at b; or over a reversed one, which reads X on either
-// side of where it parts, and slot 0 when a is 0.
+// slots, which lies at b (slots.hpp); or over a reversed one, which reads X
+// on either side of where it parts, and slot 0 when a is 0.
 inline int32_t maxBeyond(const int32_t* X, int32_t stored, int32_t a, int32_t b)
 {
     if (a <= b)
-        return b;
+        return xPastStored(b);
     if (a == 0)
         return X[0];
     const int32_t z = split(a, b);
-    const auto x = [&](int32_t i) { return i < stored ? X[i] : i; };
+    const auto x = [&](int32_t i) { return i < stored ? X[i] : xPastStored(i); };
     return max(x(z - 1), x(z));
 }
 
@@ -126,27 +130,31 @@ struct BlockPlan {
 // from its start up to each block and from each block to its end; a sparse
 // table over the superblocks' maxima. Block maxima stand in whole
 // superblocks, zeros past the last block. X, whose blocks past the stored
-// slots hold zeros, must outlive it. The kernels compute the maxima within a
-// block and within a superblock.
+// slots hold zeros (slots.hpp), must outlive it. The kernels compute the
+// maxima within a block and within a superblock; helpers fault in the pages
+// of the block tables as they are written.
 class BlockMaxima {
 public:
     using Plan = BlockPlan;
 
-    BlockMaxima(const int32_t* slots, int32_t count, BlockKernels with)
-        : X(slots), stored(count), kernels(with), blocks((stored + block - 1) / block),
+    BlockMaxima(const int32_t* slots, int32_t count, BlockKernels with, Helpers& helpers)
+        : X(slots), stored(count), kernels(with), blocks(static_cast<int32_t>(blocksOf(static_cast<size_t>(stored)))),
           supers((blocks + superblock - 1) / superblock),
           ofBlocks(3 * static_cast<size_t>(supers) * superblock, Reads::atRandom), blockTop(ofBlocks.get()),
           fromStart(blockTop + supers * superblock), toEnd(fromStart + supers * superblock)
     {
-        const FaultAhead ahead({ofBlocks.region()});
-        fillBlockTables();
-        if (supers > 2) { // only a range across three superblocks or more reads it
-            // A superblock's maximum is the one from its start to its last block.
-            const std::span<int32_t> tops = acrossSupers.base(supers);
-            for (int32_t t = 0; t < supers; ++t)
-                tops[static_cast<size_t>(t)] = fromStart[std::min((t + 1) * superblock, blocks) - 1];
-            acrossSupers.build();
+        // Only a range across three superblocks or more reads the table over
+        // the superblocks.
+        const std::span<int32_t> tops = supers > 2 ? acrossSupers.base(supers) : std::span<int32_t>();
+        {
+            const FaultAhead ahead(helpers, {ofBlocks.region()});
+            fillBlockTables();
         }
+        // A superblock's maximum is the one from its start to its last block.
+        for (size_t t = 0; t < tops.size(); ++t)
+            tops[t] = fromStart[std::min((static_cast<int32_t>(t) + 1) * superblock, blocks) - 1];
+        if (!tops.empty())
+            acrossSupers.build();
     }
 
     BlockMaxima(const BlockMaxima&) = delete;
@@ -265,7 +273,7 @@ private:
     int32_t stored;
     BlockKernels kernels;
     int32_t blocks, supers;
-    Pages<int32_t> ofBlocks;
+    Room<int32_t> ofBlocks;
     int32_t* blockTop;
     int32_t* fromStart;
     int32_t* toEnd;

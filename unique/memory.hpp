@@ -1,19 +1,18 @@
-// Memory for the large arrays of a case, and fetching it ahead.
+// Memory for the solver's arrays: where it comes from, the system or the C
+// library's heap, and how it goes back.
 #pragma once
 
-#include "helpers.hpp"
-
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
-#include <limits>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -127,7 +126,7 @@ template <class T> void giveBack(Array<T>& a)
     Array<T>().swap(a);
 }
 
-// Bytes of a mapped array to fault in ahead of its writer.
+// Bytes of an array, as whose pages are faulted in ahead of its writer.
 struct Region {
     void* start;
     size_t bytes;
@@ -138,28 +137,31 @@ template <class T> Region regionOf(T* p, size_t n)
     return {p, n * sizeof(T)};
 }
 
-// An array of n values from pages(), not initialized.
-template <class T> class Pages {
+// An array of n values from pages(): mapped, or from the heap when small;
+// not initialized.
+template <class T> class Room {
 public:
-    explicit Pages(size_t n, Reads reads = Reads::inOrder)
-        : bytes(n * sizeof(T)), p(static_cast<T*>(pages(bytes, reads)))
+    explicit Room(size_t n, Reads reads = Reads::inOrder)
+        : count(n), p(static_cast<T*>(pages(n * sizeof(T), reads)))
     {
     }
-    Pages(const Pages&) = delete;
-    Pages& operator=(const Pages&) = delete;
-    Pages(Pages&& o) noexcept : bytes(o.bytes), p(std::exchange(o.p, nullptr)) {}
-    Pages& operator=(Pages&&) = delete;
-    ~Pages()
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+    Room(Room&& o) noexcept : count(o.count), p(std::exchange(o.p, nullptr)) {}
+    Room& operator=(Room&&) = delete;
+    ~Room()
     {
         if (p != nullptr)
-            freePages(p, bytes);
+            freePages(p, count * sizeof(T));
     }
 
     T* get() const { return p; }
-    Region region() const { return {p, bytes}; }
+    size_t size() const { return count; }
+    std::span<T> all() const { return {p, count}; }
+    Region region() const { return regionOf(p, count); }
 
 private:
-    size_t bytes;
+    size_t count;
     T* p;
 };
 
@@ -189,120 +191,20 @@ private:
     int32_t* p;
 };
 
-// Arrays of this many bytes or more have their pages faulted in ahead of
-// their writer by helper threads, where the processors allow them: run
-// back to back, cases of 2 * 10^6 values took 0.96-1.00 times as long as
-// without, of 10^7 values 0.95-0.97 times; after a few idle seconds, cases
-// of 2^26 values 0.77 times as long, and the largest case 0.68.
-constexpr size_t faultAheadFrom = size_t{1} << 22;
-
-// The pages of large mapped arrays faulted in by helper threads while the
-// program writes them, each piece of 2 MiB by one call to the system, so
-// that the writer seldom stops at a fault. A page faulted in afresh costs
-// the most where the system, or the machine under it, has to find it memory
-// first: under a host that takes freed memory back, some 4 ns a byte for one
-// thread, where four threads at once fault in as much at some 1.7. Faulting
-// in writes nothing: what the writer wrote stays.
-//
-// The regions are faulted in a piece at a time, the pieces at the same
-// offset of every region in turn, each only once the writer has allowed it:
-// up to `past` bytes past the offset that reached() last reported, from 0,
-// or the whole of every region. With no helpers, or on a system without
-// the call, nothing is done: the writer's own writes fault each page in, as
-// they do in regions smaller than faultAheadFrom. Each region must stay
-// mapped until the FaultAhead is gone.
-class FaultAhead {
-public:
-    static constexpr size_t piece = hugePage;
-    static constexpr size_t whole = std::numeric_limits<size_t>::max();
-
-    FaultAhead(std::initializer_list<Region> regions, size_t past = whole, int32_t helpers = chosenHelpers())
-        : these(large(regions)), window(past), notifyFrom(past == whole ? whole : 0), allowed(past),
-          helping(these.empty() || !canFault ? 0 : helpers, &FaultAhead::help, this)
-    {
-    }
-
-    FaultAhead(const FaultAhead&) = delete;
-    FaultAhead& operator=(const FaultAhead&) = delete;
-
-    // Stops the helpers, which `helping` then joins; the pieces not yet
-    // faulted in are left to the writer.
-    ~FaultAhead()
-    {
-        stopped.store(true);
-        allowed.store(whole);
-        allowed.notify_all();
-    }
-
-    // The writer has written every region up to `bytes` from its start.
-    [[gnu::always_inline]] void reached(size_t bytes)
-    {
-        if (bytes < notifyFrom) [[likely]]
-            return;
-        allowed.store(bytes + window);
-        allowed.notify_all();
-        notifyFrom = bytes + piece;
-    }
-
-private:
-#ifdef MADV_POPULATE_WRITE
-    static constexpr bool canFault = true;
-#else
-    static constexpr bool canFault = false;
-#endif
-
-    // The regions of faultAheadFrom bytes or more.
-    static std::vector<Region> large(std::initializer_list<Region> regions)
-    {
-        std::vector<Region> kept;
-        for (const Region& r : regions)
-            if (r.bytes >= faultAheadFrom)
-                kept.push_back(r);
-        return kept;
-    }
-
-    // A helper's work: the next piece not taken, once it is allowed, until
-    // none is left, the FaultAhead is going, or the system has no such call.
-    void help(int32_t)
-    {
-        size_t longest = 0;
-        for (const Region& r : these)
-            longest = std::max(longest, r.bytes);
-        for (;;) {
-            const size_t k = next.fetch_add(1, std::memory_order_relaxed);
-            const size_t from = k / these.size() * piece;
-            const Region& r = these[k % these.size()];
-            if (from >= longest)
-                return;
-            if (from >= r.bytes)
-                continue;
-            const size_t to = std::min(from + piece, r.bytes);
-            for (size_t a = allowed.load(); a < to && !stopped.load(); a = allowed.load())
-                allowed.wait(a);
-            if (stopped.load())
-                return;
-#ifdef MADV_POPULATE_WRITE
-            if (madvise(static_cast<char*>(r.start) + from, to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-                return; // a system without the call
-#endif
-        }
-    }
-
-    std::vector<Region> these;
-    size_t window;
-    size_t notifyFrom; // the writer's offset at which reached() next tells the helpers
-    std::atomic<size_t> allowed;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stopped{false};
-    HelperThreads helping; // last, so that it is joined first
-};
-
-// Asks for the cache line that holds *p, to be read soon. Always inline: the
-// compiler may take a call that only asks for lines as one without effect,
-// and drop it.
-[[gnu::always_inline]] inline void prefetch(const void* p)
+// The C library's heap, set once a run: one arena, which every thread
+// shares, so that a helper thread that allocates takes no arena of its own
+// (some 64 MiB of address space each, which refused cases that fit under an
+// address-space limit); and blocks of 128 KiB or more mapped from the system
+// and unmapped when freed, where its default raises that bound to the
+// largest block freed, so that each case of 2 * 10^6 values after the first
+// kept a few MB more of heap, some 12 MB by the fifth. Without that
+// library, nothing is set.
+inline void settleHeap()
 {
-    __builtin_prefetch(p);
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
 }
 
 } // namespace unique

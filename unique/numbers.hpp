@@ -1,8 +1,9 @@
 // Plain numbers parsed from bytes at hand, many at a time: the kernels behind
 // Reader::numbers(), with the reader's own one-number parse as the first of
-// them. A plain number is 1 to 10 digits, at most 2147483647, standing whole
-// before a white space byte; the reader takes anything else, and reports
-// every error.
+// them. A plain number stands whole before a white space byte, in the signed
+// 32-bit range, and is one that the kernel takes: PlainNumbers takes an
+// optional sign and up to 15 digits, Avx2Numbers 1 to 10 digits and no sign.
+// The reader takes anything else a byte at a time, and reports every error.
 //
 // A kernel's parse(s, limit, to, most) reads the input bytes from s, which
 // is white space or the first byte of a token, up to limit, and may read up
@@ -33,6 +34,9 @@ struct Parsed {
     const char* stop;
     const char* lastStart;
 };
+
+// A kernel's parse, as the reader takes it.
+using ParseNumbers = Parsed (*)(const char*, const char*, int32_t*, int32_t);
 
 // A number at a time, 8 bytes at a time: the reader's own parse, for any
 // processor. It takes one white space byte, an optional sign and up to 15

@@ -1,8 +1,8 @@
 // X for a case larger than the cache, built in parts that fit in it.
 //
 // A part is the slots whose values' hashes share their top bits, so that
-// equal values share a part; the parts hold some 2^15 slots each, 2^16 in
-// cases of more than 2^29. Three
+// equal values share a part; a case has 2^partBits parts, which hold 2^14 to
+// 2^15 slots each on average, more in cases of more than 2^29 slots. Three
 // passes, each over the slots in order:
 // - count: each slot counted in its part, and its value copied to X;
 // - list: each part's slots listed in slot order, as 16-bit steps from the
@@ -13,18 +13,20 @@
 //   the part's own that stays in the cache, the value in X of each slot
 //   replaced by its link; so that X is the only memory touched at random,
 //   each of its lines as few times as the parts that hold its slots. The
-//   parts are linked one after another, or in a large case by several
-//   threads at once, each part by one of them.
-// A table is probed linearly from the home that the hash's next bits give.
-// The build gives up, returning false, where a part holds more distinct
-// values than its largest table takes, or where the probes past the home
-// entries exceed a budget, which values crafted against the hash reach and
-// random ones almost never do.
+//   parts are linked one after another, or in a large case by a team of
+//   threads, each part by one of them.
+// A part's table is probed linearly from the home that the hash's next bits
+// give. The build gives up, returning false, where a part holds more
+// distinct values than its table takes, or where its probes past the home
+// entries run out of its ProbeBudget, which values crafted against the hash
+// do and random ones almost never.
 #pragma once
 
+#include "faults.hpp"
 #include "hash.hpp"
 #include "helpers.hpp"
 #include "memory.hpp"
+#include "prefetch.hpp"
 
 #include <algorithm>
 #include <array>
@@ -32,16 +34,17 @@
 #include <bit>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace unique {
 
-constexpr int32_t partSlotBits = 15;  // a part's slots, 2^15 on average, short of the most parts
-constexpr int32_t mostPartBits = 14;  // 2^14 parts at most: at 2^30 slots, listing them took 13.0 s
-                                      // against 17.2 for 2^15 parts, linking them as long
-constexpr int32_t mostTableBits = 17; // entries of a part's table, 2^17 at most; with the part's
-                                      // bits no more than the hash's 32
+constexpr int32_t partSlotBits = 15;  // the parts of a case hold fewer than 2^15 slots each on average,
+constexpr int32_t mostPartBits = 14;  // short of the most parts, 2^14: at 2^30 slots, listing them took
+                                      // 13.0 s against 17.2 for 2^15 parts, linking them as long
+constexpr int32_t mostTableBits = 17; // entries of a part's table, 2^17 at most, four times what the
+                                      // average part takes; with the part's bits no more than the hash's 32
 constexpr uint32_t stepMost = 65535;  // slots a step of 0 moves on
 
 // The bits of the hash that choose the part of a case of `stored` slots.
@@ -50,25 +53,33 @@ inline int32_t partBits(size_t stored)
     return std::clamp(static_cast<int32_t>(std::bit_width(stored)) - partSlotBits, 0, mostPartBits);
 }
 
+// The part of a value whose hash is h, of 2^bits parts: the hash's top bits.
+inline size_t partOf(uint32_t h, int32_t bits)
+{
+    return static_cast<size_t>(uint64_t{h} >> (32 - bits));
+}
+
+// The bits of the table of a part of `slots` slots: its entries, a power of
+// two, at least leastEntries(slots), at most 2^mostTableBits.
+inline int32_t tableBits(size_t slots)
+{
+    return std::clamp(static_cast<int32_t>(std::bit_width(leastEntries(slots) - 1)), 4, mostTableBits);
+}
+
 // A part's room for linking its slots: the part's slots, read back from its
 // steps, and its table of (value, slot) pairs, which stays in the cache.
-// The parts are linked one by one in one of these, or by several threads at
-// once, each in its own.
+// The parts are linked one by one in one of these, or by a team, each
+// thread in its own.
 class PartLinker {
 public:
     // Room for parts of at most `largest` slots.
-    explicit PartLinker(size_t largest)
-        : slots(largest + ahead),
-          table(size_t{1} << std::clamp(static_cast<int32_t>(std::bit_width(largest + largest / 2)), 4, mostTableBits))
-    {
-    }
+    explicit PartLinker(size_t largest) : slots(largest + ahead), table(size_t{1} << tableBits(largest)) {}
 
     // Links the part whose steps these are, in X, which holds each of its
-    // slots' values, under the top `bits` bits of `hash`; false where it
-    // gives up, once its table is full or its probes past the home entries
-    // exceed `probes`, which it lowers by those it spent.
+    // slots' values, under the top `bits` bits of `hash`, within `budget`;
+    // false where it gives up, once its table is full or its budget spent.
     bool link(std::span<const uint16_t> steps, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
-              int64_t& probes)
+              ProbeBudget budget = ProbeBudget())
     {
         size_t n = 0;
         int32_t s = -1;
@@ -77,17 +88,20 @@ public:
             slots[n] = s;
             n += e != 0;
         }
-        const int32_t tableBits = std::clamp(static_cast<int32_t>(std::bit_width(n + n / 2)), 4, mostTableBits);
-        const size_t entries = size_t{1} << tableBits, mask = entries - 1;
+        const int32_t entryBits = tableBits(n);
+        const size_t entries = size_t{1} << entryBits, mask = entries - 1;
         std::fill_n(table.begin(), entries, Entry{0, 0});
-        auto room = static_cast<int64_t>(entries / 4 * 3); // distinct values the table takes
+        // Distinct values the table takes, at the load of 3/4 that every
+        // table holds to: a part larger than the largest table may hold more.
+        auto room = static_cast<int64_t>(entries - entries / 4);
         const auto home = [&](size_t k) -> uint32_t {
-            return (hash(X[static_cast<size_t>(slots[k])]) << bits) >> (32 - tableBits);
+            return (hash(X[static_cast<size_t>(slots[k])]) << bits) >> (32 - entryBits);
         };
         std::array<uint32_t, near> homes; // of slots k to k + near - 1, at k % near
         for (size_t k = 0; k < std::min(n, near); ++k)
             homes[k] = home(k);
         for (size_t k = 0; k < n; ++k) {
+            budget.slot();
             if (k + ahead < n)
                 prefetch(&X[static_cast<size_t>(slots[k + ahead])]);
             size_t h = homes[k % near];
@@ -99,7 +113,7 @@ public:
             int32_t& x = X[static_cast<size_t>(slot)];
             const int32_t v = x;
             while (table[h].slot != 0 && table[h].value != v) {
-                if (--probes < 0)
+                if (!budget.spend())
                     return false;
                 h = (h + 1) & mask;
             }
@@ -123,75 +137,56 @@ private:
     std::vector<Entry> table;
 };
 
+// Stored slots from which the parts are linked by a team of helpers beside
+// the caller. Each thread's PartLinker holds some 0.6 MB, which from 2^23
+// slots weighs under 0.4 bytes a value, where at 2^22 it took a case's peak
+// from 10.9 bytes a value to 11.1. Cases of 10^7 values then took 0.90-0.92
+// times as long as linked by the caller alone, and the largest case 0.5.
+constexpr size_t linkTogetherFrom = size_t{1} << 23;
+
 // The parts whose entries in `steps` start where `start` tells, linked in X
-// by the caller and `helpers` more threads, each taking the next part not
-// taken into a PartLinker of its own, `probes` past the home entries at most
-// for all of them; false where a part gave up. A thread the system refuses,
-// or that finds no memory, leaves its parts to the others.
-class PartsLinked {
-public:
-    PartsLinked(std::span<const uint32_t> partStarts, std::span<const uint16_t> allSteps, std::span<int32_t> slotsX,
-                const Tabulation& partHash, int32_t partBits, size_t largestPart, int64_t budget)
-        : start(partStarts), steps(allSteps), X(slotsX), hash(partHash), bits(partBits), largest(largestPart),
-          probes(budget)
-    {
-    }
-
-    bool byThreads(int32_t helpers)
-    {
-        {
-            const HelperThreads helping(helpers, &PartsLinked::help, this);
-            work(); // where it finds no memory, the helpers finish first
-        }
-        return !failed.load();
-    }
-
-private:
-    // A helper's share: as the caller's, but a helper that finds no memory
-    // for its linker takes no parts.
-    void help(int32_t)
-    {
-        try {
-            work();
-        } catch (const std::bad_alloc&) {
-        }
-    }
-
-    // A thread's share: parts until none is left or one gave up. Each part
-    // may spend what is left of the probes, and then takes off what it spent.
-    void work()
-    {
-        PartLinker linker(largest);
-        for (size_t p = next++; p + 1 < start.size() && !failed.load(std::memory_order_relaxed); p = next++) {
-            const int64_t before = probes.load(std::memory_order_relaxed);
-            int64_t left = before;
-            const bool held =
-                left >= 0 && linker.link(steps.subspan(start[p], start[p + 1] - start[p]), X, hash, bits, left);
-            if (!held || probes.fetch_sub(before - left) < before - left)
-                failed.store(true);
-        }
-    }
-
-    std::span<const uint32_t> start;
-    std::span<const uint16_t> steps;
-    std::span<int32_t> X;
-    const Tabulation& hash;
-    int32_t bits;
-    size_t largest;
-    std::atomic<int64_t> probes;
-    std::atomic<size_t> next{0};
+// by the caller and up to `helpers` helpers, each taking the next part not
+// taken into a PartLinker of its own; false where a part gave up, after
+// which no part is taken. The caller's linker is made before the team
+// starts, and a helper that finds no memory for its own takes no part.
+inline bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, std::span<int32_t> X,
+                      const Tabulation& hash, int32_t bits, size_t largest, Helpers& helpers, int32_t together,
+                      ProbeBudget budget)
+{
+    PartLinker mine(largest);
+    Pieces parts(start.size() - 1);
     std::atomic<bool> failed{false};
-};
+    const auto share = [&](PartLinker& linker, const Team::Stop& stop) {
+        for (size_t p = parts.next(stop); p < parts.size() && !failed.load(std::memory_order_relaxed);
+             p = parts.next(stop))
+            if (!linker.link(steps.subspan(start[p], start[p + 1] - start[p]), X, hash, bits, budget))
+                failed.store(true);
+    };
+    const auto job = [&](int32_t k, const Team::Stop& stop) {
+        if (k == 0)
+            return share(mine, stop);
+        std::optional<PartLinker> own;
+        try {
+            own.emplace(largest);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        share(*own, stop);
+    };
+    Team team(helpers, together);
+    team.together(job);
+    return !failed.load();
+}
 
 // X over raw, in parts chosen by the top `bits` bits of `hash`, at most
-// mostPartBits; `probes` past the home entries at most, before it gives up.
-// The parts are linked by the caller with `helpers` more threads.
-inline bool linkByParts(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
-                        int64_t probes, int32_t helpers = 0)
+// mostPartBits; the parts linked by the caller and up to `together` of the
+// run's helpers, who also fault in the pages of the steps; each part's table
+// within a budget as `budget` starts.
+inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
+                     Helpers& helpers, int32_t together = 0, ProbeBudget budget = ProbeBudget())
 {
     const auto stored = static_cast<int32_t>(raw.size());
     const size_t parts = size_t{1} << bits;
-    const auto partOf = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} >> (32 - bits)); };
 
     // Count: each part's entries, steps of 0 included, from its start.
     std::vector<uint32_t> start(parts + 1, 0);
@@ -199,7 +194,7 @@ inline bool linkByParts(std::span<const int32_t> raw, std::span<int32_t> X, cons
     for (int32_t i = 0; i < stored; ++i) {
         const int32_t v = raw[static_cast<size_t>(i)];
         X[static_cast<size_t>(i)] = v;
-        const size_t p = partOf(hash(v));
+        const size_t p = partOf(hash(v), bits);
         const auto step = static_cast<uint32_t>(i - latest[p]);
         start[p + 1] += step <= stepMost ? 1 : 1 + (step - 1) / stepMost;
         latest[p] = i;
@@ -211,23 +206,63 @@ inline bool linkByParts(std::span<const int32_t> raw, std::span<int32_t> X, cons
     }
 
     // List: each part's steps.
-    const Pages<uint16_t> steps(start[parts]);
-    const FaultAhead stepsAhead({steps.region()});
+    const Room<uint16_t> steps(start[parts]);
     std::vector<uint32_t> end(start.begin(), start.end() - 1);
     std::fill(latest.begin(), latest.end(), -1);
-    for (int32_t i = 0; i < stored; ++i) {
-        const size_t p = partOf(hash(raw[static_cast<size_t>(i)]));
-        auto step = static_cast<uint32_t>(i - latest[p]);
-        latest[p] = i;
-        uint32_t& k = end[p];
-        for (; step > stepMost; step -= stepMost)
-            steps.get()[k++] = 0;
-        steps.get()[k++] = static_cast<uint16_t>(step);
+    {
+        const FaultAhead ahead(helpers, {steps.region()});
+        for (int32_t i = 0; i < stored; ++i) {
+            const size_t p = partOf(hash(raw[static_cast<size_t>(i)]), bits);
+            auto step = static_cast<uint32_t>(i - latest[p]);
+            latest[p] = i;
+            uint32_t& k = end[p];
+            for (; step > stepMost; step -= stepMost)
+                steps.get()[k++] = 0;
+            steps.get()[k++] = static_cast<uint16_t>(step);
+        }
     }
 
     // Link: each part's slots, read back from its steps, linked by its table.
-    return PartsLinked(start, std::span<const uint16_t>(steps.get(), start[parts]), X, hash, bits, largest, probes)
-        .byThreads(helpers);
+    return linkParts(start, std::span<const uint16_t>(steps.get(), start[parts]), X, hash, bits, largest, helpers,
+                     together, budget);
+}
+
+constexpr size_t partsFrom = size_t{1} << 19;   // stored slots of the least case built in parts
+constexpr size_t sampleSlots = size_t{1} << 16; // the first slots, which tell whether the parts pay
+constexpr int32_t fewMost = 1 << 13;            // values in the sample, at most, for few
+// A part of the sample may hold at most unevenMost times its even share, as
+// a part's largest table takes four times what the average part holds, and
+// unevenSlack slots more, for the chance spread of small shares: with the
+// most parts a share of the sample is 4 slots.
+constexpr int32_t unevenMost = 1 << (mostTableBits - partSlotBits);
+constexpr int32_t unevenSlack = 32;
+
+// Whether a case's first sampleSlots slots tell that building X in parts
+// chosen by `bits` bits of `hash` pays, where one table would touch memory
+// at random for nearly every slot: where they hold more than some fewMost
+// distinct values, as the buckets of their hashes' low 16 bits tell, and
+// their parts are about even. Where the values are few, their entries in one
+// table stay in the cache, and the values that repeat are met again while in
+// it, while the parts would touch X at random still: at 10^7 values from an
+// alphabet of 4000 the parts took 1.7 times as long as the table, from one of
+// 16000 0.93 times, and from 2^20 or more half as long. Parts far from even,
+// as a value that fills much of the case makes them, or values crafted
+// against the hash, would hold more than the cache.
+inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32_t bits)
+{
+    const size_t sample = std::min(raw.size(), sampleSlots);
+    std::array<uint64_t, (1 << 16) / 64> seen{};
+    std::vector<int32_t> inPart(size_t{1} << bits, 0);
+    int32_t largest = 0;
+    for (size_t i = 0; i < sample; ++i) {
+        const uint32_t h = hash(raw[i]);
+        seen[(h & 0xffff) / 64] |= uint64_t{1} << (h % 64);
+        largest = std::max(largest, ++inPart[partOf(h, bits)]);
+    }
+    int32_t buckets = 0;
+    for (const uint64_t w : seen)
+        buckets += std::popcount(w);
+    return buckets > fewMost && static_cast<size_t>(largest) <= unevenMost * (sample >> bits) + unevenSlack;
 }
 
 } // namespace unique

@@ -1,24 +1,25 @@
 // The ranges of a case read and answered, in one of two ways over a
 // RangeMaximum: each range as soon as it is read, for a case that fits in the
-// cache, or a chunk of ranges at a time, for the rest, ordered and with what
-// each reads fetched ahead, a large chunk by helper threads too. Both take
-// the range's slots, its answer and the answer's lines from answer.hpp.
+// cache, or a chunk of ranges at a time, for the rest, with what each reads
+// fetched ahead, the ranges of the largest cases in the order of their ends,
+// and a large chunk by a team of helpers too. Both take the range's slots,
+// its answer and the answer's lines from answer.hpp.
 #pragma once
 
 #include "../common/filter.hpp"
 #include "answer.hpp"
 #include "helpers.hpp"
-#include "kernels.hpp"
 #include "knobs.hpp"
+#include "max.hpp"
 #include "maxima.hpp"
 #include "memory.hpp"
+#include "prefetch.hpp"
 #include "reader.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <functional>
 #include <numeric>
 #include <span>
 
@@ -56,53 +57,73 @@ void answerAsRead(Reader& in, int32_t Q, int32_t M, const Maxima& maxima, std::s
 
 constexpr int32_t lead = 16;            // ranges between a plan, its maximum and its answer
 constexpr int32_t chunkLeast = 1 << 10; // ranges in a chunk, at least,
-constexpr int32_t chunkMost = 1 << 18;  // and at most
+constexpr int32_t chunkMost = 1 << 18;  // and at most,
+constexpr int32_t slotsPerRange = 16;   // and otherwise one for every 16 slots of the case, so that a
+                                        // chunk's room weighs some 1.3 bytes a slot at most
 constexpr int32_t bucketBits = 16;      // the order of ends is that of 2^this parts of the case
+constexpr int32_t sliceRanges = 1 << 12; // ranges of a slice of a chunk that a team answers, at most,
+constexpr int32_t slicesEach = 4;        // and otherwise so that each thread has four to take
 
 // Answers the ranges of a case a chunk at a time. It holds the chunk of
 // ranges as read, the order they are answered in and their answers in input
 // order: one for each case, whose room goes with it.
 class ChunkedAnswers {
 public:
+    explicit ChunkedAnswers(Helpers& from) : helpers(from) {}
+
     // Reads the Q ranges of a case of M padded slots and writes their
     // answers, from the maxima of X and the stored values raw: the answers of
     // every range read, also when the input fails. The ranges pending are
     // answered when the chunk is full, and before a read that may wait for
-    // input.
+    // input. A case whose chunks may reach answerTogetherFrom ranges takes a
+    // team of the run's helpers for its ranges.
     template <RangeMaximum Maxima>
     void answer(Reader& in, int32_t Q, int32_t M, const Maxima& maxima, std::span<const int32_t> raw,
                 kit::Writer& out)
     {
-        sorted = M >= sortFrom;
-        helpers = chosenHelpers();
-        shift = std::max(0, static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(M - 1))) - bucketBits);
-        const int32_t most = std::clamp(M / 16, chunkLeast, chunkMost);
-        reserve(std::min(Q, most));
+        const int32_t most = std::clamp(M / slotsPerRange, chunkLeast, chunkMost);
+        prepare(M, std::min(Q, most));
+        Team team(helpers, std::min(Q, most) >= answerTogetherFrom ? helpers.count() : 0);
         int32_t pending = 0; // ranges read and not yet answered
         Range* const chunk = ranges.data(); // kept in a register, as stores to it cannot move it
         std::array<int32_t, batch> ends;
         try {
             for (int32_t q = 0; q < Q;) {
                 if (in.mayWait() && pending > 0) [[unlikely]]
-                    pending = answerChunk(pending, maxima, raw, out);
+                    pending = answerChunk(pending, maxima, raw, out, team);
                 const int32_t n = readEnds(in, ends, std::min(Q - q, most - pending));
                 for (int32_t k = 0; k < n; k += 2)
                     chunk[pending++] = slotsOf(ends[static_cast<size_t>(k)], ends[static_cast<size_t>(k + 1)], M);
                 q += n / 2;
                 if (pending == most)
-                    pending = answerChunk(pending, maxima, raw, out);
+                    pending = answerChunk(pending, maxima, raw, out, team);
             }
         } catch (const kit::InputError&) {
-            answerChunk(pending, maxima, raw, out);
+            answerChunk(pending, maxima, raw, out, team);
             throw;
         }
-        answerChunk(pending, maxima, raw, out);
+        answerChunk(pending, maxima, raw, out, team);
+    }
+
+    // The answers of the ranges `chunk` of a case of M padded slots, in their
+    // order, as answer() gives those of a chunk it has read: for the tests.
+    template <RangeMaximum Maxima>
+    std::span<const Answer> answered(std::span<const Range> chunk, int32_t M, const Maxima& maxima,
+                                     std::span<const int32_t> raw, Team& team)
+    {
+        const auto n = static_cast<int32_t>(chunk.size());
+        prepare(M, n);
+        std::copy(chunk.begin(), chunk.end(), ranges.begin());
+        answerRanges(n, maxima, raw, team);
+        return std::span(answers).first(chunk.size());
     }
 
 private:
-    // Room for a chunk of n ranges, and for the parts of a sorted case.
-    void reserve(int32_t n)
+    // The case's order of ranges, and room for a chunk of n of them.
+    void prepare(int32_t M, int32_t n)
     {
+        sorted = M >= sortFrom;
+        shift = std::max(0, static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(M - 1))) - bucketBits);
         if (n > 0) { // once, for the case's one set of answers
             ranges.resize(static_cast<size_t>(n));
             order.resize(static_cast<size_t>(n));
@@ -113,45 +134,37 @@ private:
     }
 
     // Answers the first n ranges of the chunk and writes their answers in
-    // input order; returns how many are left pending, none. In a case too
-    // large for the cache it takes the ranges in the order of their ends, so
-    // that each reads memory close to what the one before read: the block of
-    // its end, the maxima up to it and, as the repeat of a wide range lies
-    // mostly near its end, raw[m - 1]; a's block is read only when the
-    // maximum found is below that block's end. A chunk holds at least 1024
-    // ranges and otherwise at most a 16th as many as the case has slots; one
-    // of answerTogetherFrom ranges or more is answered in slices, one by the
-    // caller and the others by helper threads, and then written by the
-    // caller.
+    // input order; returns how many are left pending, none.
     template <RangeMaximum Maxima>
-    int32_t answerChunk(int32_t n, const Maxima& maxima, std::span<const int32_t> raw, kit::Writer& out)
+    int32_t answerChunk(int32_t n, const Maxima& maxima, std::span<const int32_t> raw, kit::Writer& out, Team& team)
     {
-        if (sorted)
-            sortByEnds(n);
-        const int32_t slices = 1 + (n >= answerTogetherFrom ? helpers : 0);
-        {
-            const HelperThreads helping(slices - 1, &ChunkedAnswers::answerSliceOf<Maxima>, this, slices, n,
-                                        std::cref(maxima), raw);
-            answerSlice(0, sliceStart(1, slices, n), maxima, raw);
-            // and those slices that no helper started for
-            answerSlice(sliceStart(1 + helping.started(), slices, n), n, maxima, raw);
-        }
+        answerRanges(n, maxima, raw, team);
         for (int32_t k = 0; k < n; ++k)
             writeAnswer<Writing::branching>(out, answers[static_cast<size_t>(k)]);
         return 0;
     }
 
-    // Answers slice s of `slices` of the n ranges.
+    // The answers of the first n ranges of the chunk. In a case of sortFrom
+    // slots or more they are taken in the order of their ends, so that each
+    // reads memory close to what the one before read: the block of its end,
+    // the maxima up to it and, as the repeat of a wide range lies mostly near
+    // its end, raw[m - 1]; a's block is read only when the maximum found is
+    // below that block's end. A chunk of answerTogetherFrom ranges or more is
+    // answered in slices, each by the caller or a helper of the team.
     template <RangeMaximum Maxima>
-    void answerSliceOf(int32_t slices, int32_t n, const Maxima& maxima, std::span<const int32_t> raw, int32_t s)
+    void answerRanges(int32_t n, const Maxima& maxima, std::span<const int32_t> raw, Team& team)
     {
-        answerSlice(sliceStart(s, slices, n), sliceStart(s + 1, slices, n), maxima, raw);
-    }
-
-    // Where slice s of `slices` of n ranges starts.
-    static int32_t sliceStart(int32_t s, int32_t slices, int32_t n)
-    {
-        return static_cast<int32_t>(int64_t{n} * s / slices);
+        if (sorted)
+            sortByEnds(n);
+        const int32_t width = n < answerTogetherFrom ? n : std::clamp(n / (slicesEach * (team.size() + 1)), 1, sliceRanges);
+        Pieces slices(static_cast<size_t>(n > 0 ? (n + width - 1) / width : 0));
+        const auto job = [&](int32_t, const Team::Stop& stop) {
+            for (size_t s = slices.next(stop); s < slices.size(); s = slices.next(stop)) {
+                const auto from = static_cast<int32_t>(s) * width;
+                answerSlice(from, std::min(from + width, n), maxima, raw);
+            }
+        };
+        team.together(job);
     }
 
     // Answers the ranges from..to-1 of the answering order into `answers`.
@@ -199,24 +212,24 @@ private:
     // ends, and within a part in input order.
     void sortByEnds(int32_t n)
     {
-        const auto partOf = [this](int32_t k) {
+        const auto bucketOf = [this](int32_t k) {
             return static_cast<size_t>(max(ranges[static_cast<size_t>(k)].b, 0) >> shift);
         };
         std::fill(partStarts.begin(), partStarts.end(), 0);
         for (int32_t k = 0; k < n; ++k)
-            ++partStarts[partOf(k) + 1];
+            ++partStarts[bucketOf(k) + 1];
         std::partial_sum(partStarts.begin(), partStarts.end(), partStarts.begin());
         for (int32_t k = 0; k < n; ++k)
-            order[static_cast<size_t>(partStarts[partOf(k)]++)] = k;
+            order[static_cast<size_t>(partStarts[bucketOf(k)]++)] = k;
     }
 
+    Helpers& helpers;
     Array<Range> ranges;
     Array<int32_t> order;
-    Array<Answer> answers; // in input order
+    Array<Answer> answers;     // in input order
     Array<int32_t> partStarts; // where the ranges of each part of the case start in `order`
-    bool sorted = false;             // the case takes its ranges in the order of their ends
-    int32_t helpers = 0;             // threads that answer a large chunk beside the caller
-    int32_t shift = 0;               // a slot's part of the case is the slot >> shift
+    bool sorted = false;       // the case takes its ranges in the order of their ends
+    int32_t shift = 0;         // a slot's part of the case is the slot >> shift
 };
 
 } // namespace unique

@@ -1,18 +1,18 @@
 // The solver's input: whitespace-separated decimal integers from standard
 // input, each with an optional sign, in the signed 32-bit range; and the
-// values of a case, padded.
+// values of a case read into an array.
 #pragma once
 
 #include "../common/filter.hpp"
 #include "../common/input.hpp"
-#include "kernels.hpp"
 #include "memory.hpp"
+#include "numbers.hpp"
+#include "slots.hpp"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <new>
+#include <cstddef>
 #include <span>
 
 namespace unique {
@@ -23,8 +23,8 @@ namespace unique {
 class Reader {
 public:
     // Before it waits for input, `owed` is written out. The numbers that
-    // numbers() and pairs() take are parsed by `kernel`.
-    explicit Reader(kit::Writer& owed, ParseNumbers kernel = chosenNumbers())
+    // numbers() and pairs() take are parsed by `kernel`, the run's choice.
+    Reader(kit::Writer& owed, ParseNumbers kernel)
         : in(size, lookahead, owed), parse(kernel)
     {
     }
@@ -111,62 +111,32 @@ private:
     ParseNumbers parse;
 };
 
-constexpr int32_t maxValues = int32_t{1} << 30;      // the largest padded length
 constexpr int32_t batch = 256; // numbers parsed at a time
 
-// The smallest power of two not below M, 1 for M <= 1.
-inline int32_t paddedLength(int32_t M)
-{
-    return static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(max(M, 1))));
-}
+// Told nothing of how far the values are.
+struct NoProgress {
+    void operator()(size_t) const {}
+};
 
-// The stored slots of a case of M values padded to `padded`: the values
-// and, short of a whole power of two, the first filler slot.
-inline size_t storedSlots(int32_t M, int32_t padded)
-{
-    return static_cast<size_t>(std::min(int64_t{max(M, 0)} + 1, int64_t{padded}));
-}
-
-// Bytes past the values read whose pages are faulted in ahead, in the room
-// of the values and beside them: what a header that claims more values than
-// follow makes resident, at most, beyond what comes.
-constexpr size_t valuesAhead = size_t{1} << 26;
-
-// The M values of a case, then -1 up to `padded` slots, of which only the
-// first filler slot is stored: each later one follows another -1, so that
-// its X is its own slot, the largest X can be, and a range that reaches it
-// has its maximum there. Room for every stored slot is asked for at once,
-// so that the values are never copied as they come in: a large array is
-// mapped, and only what the values fill is touched. A header may claim more
-// values than follow, so a refusal is no error yet: the values then take
-// room as they come. `raw` keeps its room from case to
-// case until a case too large for the cache gives it back.
-//
-// The pages of a large room, and those of `beside`, room of 4 bytes a slot
-// that is written once the values are in, are faulted in ahead of the values
-// as they come, valuesAhead bytes at most.
-inline void readValues(Reader& in, int32_t M, int32_t padded, Array<int32_t>& raw, std::span<int32_t> beside = {})
+// The values of a case of `size`, appended to `raw`, emptied first, as they
+// come, and then its first filler slot where it has one (slots.hpp); each
+// time a batch is in, `reached(n)` is told the n values stored so far. raw
+// keeps whatever room it has.
+template <class Progress = NoProgress>
+void readValues(Reader& in, const CaseSize& size, Array<int32_t>& raw, Progress&& reached = {})
 {
     raw.clear();
-    bool reserved = false; // and so never moved while the values come
-    try {
-        raw.reserve(storedSlots(M, padded));
-        reserved = true;
-    } catch (const std::bad_alloc&) {
-    }
-    FaultAhead ahead({regionOf(raw.data(), reserved ? raw.capacity() : 0), regionOf(beside.data(), beside.size())},
-                     valuesAhead);
     std::array<int32_t, batch> some;
-    for (int32_t i = 0; i < M;) {
-        int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(M - i, batch))));
+    for (int32_t i = 0; i < size.values;) {
+        int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(size.values - i, batch))));
         if (n == 0)
             some[0] = in.number(), n = 1;
         raw.insert(raw.end(), some.begin(), some.begin() + n);
         i += n;
-        ahead.reached(static_cast<size_t>(i) * sizeof(int32_t));
+        reached(static_cast<size_t>(i));
     }
-    if (raw.size() < static_cast<size_t>(padded))
-        raw.push_back(-1);
+    if (raw.size() < size.stored)
+        raw.push_back(filler);
 }
 
 } // namespace unique

@@ -1,9 +1,10 @@
 // A sparse table of maxima, whose room is kept from one build to the next.
 #pragma once
 
-#include "kernels.hpp"
 #include "layout.hpp"
+#include "max.hpp"
 #include "memory.hpp"
+#include "prefetch.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -22,7 +23,7 @@ public:
     {
         size = n;
         rows = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(n)));
-        stride = (n + block - 1) & -block;
+        stride = static_cast<int32_t>(inWholeBlocks(static_cast<size_t>(n)));
         const size_t room = static_cast<size_t>(rows) * static_cast<size_t>(stride);
         if (t.size() < room)
             t.resize(room);

@@ -17,7 +17,7 @@
 // A case goes through these steps, each in a header of its own beside this
 // file:
 // - reader.hpp: its values read, and padded with -1 to a power-of-two length
-//   M, of which only the first filler slot is stored;
+//   (slots.hpp), of which only the first filler slot is stored;
 // - previous.hpp: X, where X[i] is one plus the slot of the previous
 //   occurrence of the value in slot i (0 for a first occurrence), from one
 //   hash table or, for a large case of many values, in parts (parts.hpp);
@@ -30,16 +30,17 @@
 // than the block maxima also while other programs crowded the cache, where at
 // 2^17 it measured twice as slow), takes X and a sparse table of its maxima
 // in memory kept from case to case, and answers each range as it is read; a
-// larger one takes X and block maxima in memory of its
-// own, answers its ranges a chunk at a time, and gives all its memory back,
-// its values' room included, before the next header is read. Helper threads
-// work beside the main one, which alone reads and writes: they answer large
-// chunks of ranges (queries.hpp), fault in the pages of large arrays as they
-// are written (memory.hpp), and link the parts of X of the largest cases.
+// larger one takes its values' room and X's from a CaseRoom (room.hpp) and
+// block maxima of its own, answers its ranges a chunk at a time, and gives
+// all its memory back, its values' room included, before the next header is
+// read. The run's helper threads (helpers.hpp), counted once here, work
+// beside the main one, which alone reads and writes: they fault in the pages
+// of large arrays as they are written (faults.hpp), link the parts of X of
+// the largest cases, and answer large chunks of ranges.
 
 #include "../common/filter.hpp"
-#include "answer.hpp"
 #include "hash.hpp"
+#include "helpers.hpp"
 #include "kernels.hpp"
 #include "knobs.hpp"
 #include "maxima.hpp"
@@ -47,6 +48,8 @@
 #include "previous.hpp"
 #include "queries.hpp"
 #include "reader.hpp"
+#include "room.hpp"
+#include "slots.hpp"
 
 #include <cstdint>
 #include <new>
@@ -74,6 +77,9 @@ constexpr kit::Program program = withMarker ?
                  "whose earlier occurrence in the range lies furthest right; an empty line\n"
                  "ends each case. Options: --help, --version. Manual: man unique-quiet\n"};
 
+// Bytes of standard output buffered before a write: four times a pipe's.
+constexpr size_t outputBytes = size_t{1} << 18;
+
 // A case's header: its counts, as read, and its line.
 struct Header {
     int32_t M, Q;
@@ -100,14 +106,15 @@ Header readHeader(Reader& in)
 // a case no larger than those before allocates nothing.
 class InCache {
 public:
-    static bool fits(size_t stored) { return stored <= static_cast<size_t>(smallMost); }
+    static bool fits(const CaseSize& size) { return size.stored <= static_cast<size_t>(smallMost); }
 
-    const SparseMaxima& link(std::span<const int32_t> raw, Hashing& hashing)
+    const SparseMaxima& link(std::span<const int32_t> raw, Hashing& hashing, Helpers& helpers)
     {
         const size_t entries = tableEntries(raw.size());
         if (last.size() < entries)
             last.resize(entries);
-        linkSlots<linkByGroups<Groups>>(raw, maxima.slots(raw.size()), std::span(last.data(), entries), hashing);
+        linkInCache<tryGroups<Groups>>(raw, maxima.slots(raw.size()), std::span(last.data(), entries), hashing,
+                                       helpers);
         maxima.build();
         return maxima;
     }
@@ -123,10 +130,12 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> status = kit::commandLine(program, argc, argv))
         return *status;
+    settleHeap();
     const BlockKernels kernels = chosenKernels();
+    Helpers helpers(helperCount());
     Hashing hashing(buildSeeds());
-    kit::Writer out(1 << 18);
-    Reader in(out);
+    kit::Writer out(outputBytes);
+    Reader in(out, chosenNumbers());
     Array<int32_t> raw;
     InCache small;
     int64_t line = 0; // of the latest header
@@ -136,17 +145,17 @@ int main(int argc, char** argv)
             line = header.line;
             if (header.closes())
                 break;
-            const int32_t M = paddedLength(header.M);
-            const size_t stored = storedSlots(header.M, M);
-            if (InCache::fits(stored)) {
-                readValues(in, header.M, M, raw);
-                answerAsRead(in, header.Q, M, small.link(raw, hashing), raw, out);
+            const CaseSize size(header.M);
+            if (InCache::fits(size)) {
+                readValues(in, size, raw);
+                answerAsRead(in, header.Q, size.padded, small.link(raw, hashing, helpers), raw, out);
             } else {
-                std::optional<Pages<int32_t>> room = roomForX(stored);
-                readValues(in, header.M, M, raw, grantedSlots(room, stored));
-                const Pages<int32_t> X = previousSlots(raw, hashing, std::move(room));
-                const BlockMaxima maxima(X.get(), static_cast<int32_t>(raw.size()), kernels);
-                ChunkedAnswers().answer(in, header.Q, M, maxima, raw, out);
+                CaseRoom room(size, raw, helpers);
+                readValues(in, size, raw, [&room](size_t n) { room.reached(n); });
+                const Room<int32_t> X = room.takeX();
+                linkPrevious(raw, X.all().first(size.stored), hashing, helpers);
+                const BlockMaxima maxima(X.get(), static_cast<int32_t>(size.stored), kernels, helpers);
+                ChunkedAnswers(helpers).answer(in, header.Q, size.padded, maxima, raw, out);
                 giveBack(raw);
             }
             out.put("\n");

@@ -1,0 +1,84 @@
+// The room of a case too large for the cache, which the case loop owns: its
+// values' and X's, asked for as the header is read, and their pages faulted
+// in by helpers while the values are.
+#pragma once
+
+#include "faults.hpp"
+#include "helpers.hpp"
+#include "memory.hpp"
+#include "slots.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <span>
+
+namespace unique {
+
+// Bytes past the values read whose pages are faulted in ahead, in the room
+// of the values and in X's: what a header that claims more values than
+// follow makes resident, at most, beyond what comes.
+constexpr size_t valuesAhead = size_t{1} << 26;
+
+// Room for every stored slot is asked for at once, so that the values are
+// never copied as they come: a large array is mapped, and only what the
+// values fill is touched. A header may claim more values than follow, so a
+// refusal is no error yet: the values then take room as they come, and X's
+// is asked for again once they are in.
+class CaseRoom {
+public:
+    // `raw` emptied, with room for the case's stored slots where the system
+    // grants it; X's room likewise; the pages of both faulted in ahead of the
+    // values.
+    CaseRoom(const CaseSize& size, Array<int32_t>& raw, Helpers& helpers)
+        : stored(size.stored), reserved(roomForValues(raw, stored)), x(roomForX(stored)),
+          ahead(std::in_place, helpers,
+                std::initializer_list<Region>{regionOf(raw.data(), reserved ? raw.capacity() : 0),
+                                              x ? regionOf(x->get(), stored) : Region{nullptr, 0}},
+                valuesAhead)
+    {
+    }
+
+    // The writer has stored `values` values.
+    void reached(size_t values) { ahead->reached(values * sizeof(int32_t)); }
+
+    // Once the values are in: X's room, of slotsOfX(stored) slots, its slots
+    // past the stored ones set; asked for again where the system refused it.
+    // The pages left are the writer's to fault in.
+    Room<int32_t> takeX()
+    {
+        ahead.reset();
+        Room<int32_t> X = x ? std::move(*x) : Room<int32_t>(slotsOfX(stored), Reads::atRandom);
+        padX(X.all(), stored);
+        return X;
+    }
+
+private:
+    static bool roomForValues(Array<int32_t>& raw, size_t n)
+    {
+        raw.clear();
+        try {
+            raw.reserve(n);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    static std::optional<Room<int32_t>> roomForX(size_t n)
+    {
+        try {
+            return Room<int32_t>(slotsOfX(n), Reads::atRandom);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+
+    size_t stored;
+    bool reserved; // and so never moved while the values come
+    std::optional<Room<int32_t>> x;
+    std::optional<FaultAhead> ahead;
+};
+
+} // namespace unique

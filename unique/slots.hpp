@@ -1,0 +1,60 @@
+// A case's slots: its values padded with the filler -1 to a power-of-two
+// length, of which only the values and the first filler slot are stored;
+// and what every slot past the stored ones holds, which each stage that
+// meets such a slot takes from here.
+//
+// Every filler slot after the first follows another -1, so that its X is
+// its own slot, the largest X can be: a range that reaches past the stored
+// slots has its maximum at its end b, and its repeat is the filler at slot
+// b - 1 whenever b - 1 is a filler slot too. X's room runs on past the
+// stored slots to a whole block, and holds 0 there, which no maximum takes,
+// as X[i] <= i.
+#pragma once
+
+#include "layout.hpp"
+#include "max.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace unique {
+
+constexpr int32_t maxValues = int32_t{1} << 30; // the largest padded length, and so a case's most values
+constexpr int32_t filler = -1;                 // the value of every slot past the values
+
+// The sizes of a case whose header announces `count` values (none for a
+// count below 0).
+struct CaseSize {
+    explicit CaseSize(int32_t count)
+        : values(max(count, 0)), padded(static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(max(count, 1))))),
+          stored(static_cast<size_t>(std::min(int64_t{values} + 1, int64_t{padded})))
+    {
+    }
+
+    int32_t values; // read from the input
+    int32_t padded; // the slots: the smallest power of two not below the values, 1 for none
+    size_t stored;  // the values and, short of a whole power of two, the first filler slot
+};
+
+// X of a slot i past the stored ones.
+constexpr int32_t xPastStored(int32_t i)
+{
+    return i;
+}
+
+// X's room over `stored` slots: up to a whole block.
+constexpr size_t slotsOfX(size_t stored)
+{
+    return inWholeBlocks(stored);
+}
+
+// X's slots past the stored ones, up to a whole block, set as they stand.
+inline void padX(std::span<int32_t> X, size_t stored)
+{
+    std::fill(X.begin() + static_cast<ptrdiff_t>(stored), X.end(), 0);
+}
+
+} // namespace unique
