@@ -195,6 +195,45 @@ TEST(Contract, GivesBackTheMemoryOfALargeCaseBeforeItWaits)
     EXPECT_EQ(s.wait(), 0);
 }
 
+#ifndef SANITIZED
+// Memory stays flat over repeated cases: after ten equal cases of 2 * 10^6
+// values, one after another, the solver holds within 1 MiB between cases of
+// what it held after the first, and its peak is within 2 MiB of the first
+// case's.
+TEST(Contract, MemoryStaysFlatOverRepeatedCases)
+{
+    constexpr int32_t n = 2000000, q = 2000;
+    std::mt19937 random(20261235);
+    std::string one = std::to_string(n) + ' ' + std::to_string(q) + '\n';
+    for (int32_t i = 0; i < n; ++i)
+        one += std::to_string(random() % (1u << 30)) + (i % 16 == 15 ? '\n' : ' ');
+    one += '\n';
+    for (int32_t k = 0; k < q; ++k) {
+        const auto a = static_cast<int32_t>(1 + random() % (n - 1000));
+        one += std::to_string(a) + ' ' + std::to_string(a + static_cast<int32_t>(random() % 1000)) + '\n';
+    }
+    Session s(UNIQUE_QUIET);
+    std::vector<Session::Resident> after;
+    for (size_t c = 0; c < 10; ++c) {
+        s.send(one);
+        // Its q answers and its empty line.
+        while (lines(s.read(0)).size() < (q + 1) * (c + 1)) {
+            const size_t had = s.read(0).size();
+            ASSERT_GT(s.read(had + 1, 60).size(), had) << "no answers to case " << c;
+        }
+        after.push_back(s.resident());
+        ASSERT_GT(after.back().now, 0) << "no resident size reported";
+    }
+    for (size_t c = 1; c < after.size(); ++c)
+        EXPECT_LE(after[c].now - after[0].now, 1024) << "KiB kept after case " << c << ": " << after[c].now
+                                                     << " against " << after[0].now;
+    EXPECT_LE(after.back().peak - after[0].peak, 2048) << "KiB at the peak: " << after.back().peak << " against "
+                                                       << after[0].peak;
+    s.send("0 0\n");
+    EXPECT_EQ(s.wait(), 0);
+}
+#endif
+
 // As `{ program; cat; } < file` shows: what follows the closing header's
 // line end, a CR LF one included, is there for the next reader.
 TEST(Contract, LeavesTheRestOfASeekableInput)

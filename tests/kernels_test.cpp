@@ -11,6 +11,7 @@
 #include "../unique/memory.hpp"
 #include "../unique/previous.hpp"
 #include "../unique/queries.hpp"
+#include "allocation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -26,9 +28,11 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <new>
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -847,6 +851,241 @@ TEST(FaultAhead, FaultsNothingPastTheWindow)
             EXPECT_EQ(residentPages(room.get(), written + window + unique::FaultAhead::piece, bytes), 0u);
         }
         EXPECT_EQ(residentPages(room.get(), written + window + unique::FaultAhead::piece, bytes), 0u);
+    }
+}
+
+// Parts linked with helpers whose allocations fail: each leaves its parts to
+// the others, and the caller links them all.
+TEST(Linking, HelpersWithoutMemoryLeaveTheirParts)
+{
+    std::mt19937 rng(20261230);
+    std::vector<int32_t> raw(300000);
+    for (int32_t& v : raw)
+        v = static_cast<int32_t>(rng() % 100000);
+    const unique::Tabulation hash(rng());
+    std::vector<int32_t> X(raw.size(), -7);
+    {
+        const OthersOutOfMemory failing;
+        EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, allHelpers, allHelpers.count()));
+    }
+    EXPECT_EQ(X, naiveX(raw));
+}
+
+// ---- The run's helpers: how many, and teams of them.
+
+// A file system of a few files, as the CPU quota reads them.
+unique::ReadFile filesOf(std::map<std::string, std::string> files)
+{
+    return [files = std::move(files)](const std::string& path) -> std::optional<std::string> {
+        const auto at = files.find(path);
+        return at == files.end() ? std::nullopt : std::optional<std::string>(at->second);
+    };
+}
+
+// The quota of the cgroup that the files name, under cgroup v2 and v1, in
+// the layouts of a host and of a container, and with none.
+TEST(Processors, QuotaOfTheCgroup)
+{
+    const std::string v2 = "30 23 0:26 / /sys/fs/cgroup rw,nosuid,nodev - cgroup2 cgroup2 rw,nsdelegate\n";
+    const std::string v1 = "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw,relatime shared:9 - cgroup cgroup rw,cpu,cpuacct\n"
+                           "38 36 0:34 / /sys/fs/cgroup/cpuacct rw,relatime - cgroup cgroup rw,cpuacct\n";
+    const std::string user = "0::/user.slice/run.scope\n";
+    struct Row {
+        const char* what;
+        std::map<std::string, std::string> files;
+        std::optional<int32_t> quota;
+    };
+    const Row rows[] = {
+        {"no files", {}, std::nullopt},
+        {"v2, no quota", {{"/proc/self/mountinfo", v2}, {"/proc/self/cgroup", user},
+                          {"/sys/fs/cgroup/user.slice/run.scope/cpu.max", "max 100000\n"}}, std::nullopt},
+        {"v2, one processor", {{"/proc/self/mountinfo", v2}, {"/proc/self/cgroup", user},
+                               {"/sys/fs/cgroup/user.slice/run.scope/cpu.max", "100000 100000\n"}}, 1},
+        {"v2, half a processor, rounded up", {{"/proc/self/mountinfo", v2}, {"/proc/self/cgroup", user},
+                                             {"/sys/fs/cgroup/user.slice/run.scope/cpu.max", "50000 100000\n"}}, 1},
+        {"v2, the least of the cgroup and those above it",
+         {{"/proc/self/mountinfo", v2}, {"/proc/self/cgroup", user},
+          {"/sys/fs/cgroup/user.slice/run.scope/cpu.max", "max 100000\n"},
+          {"/sys/fs/cgroup/user.slice/cpu.max", "250000 100000\n"},
+          {"/sys/fs/cgroup/cpu.max", "900000 100000\n"}}, 3},
+        {"v2 in a container, its own cgroup at the top", {{"/proc/self/mountinfo", v2}, {"/proc/self/cgroup", "0::/\n"},
+                                                          {"/sys/fs/cgroup/cpu.max", "200000 100000\n"}}, 2},
+        {"v1, one processor", {{"/proc/self/mountinfo", v1}, {"/proc/self/cgroup", "5:cpuacct:/job\n4:cpu,cpuacct:/job\n"},
+                               {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "100000\n"},
+                               {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}}, 1},
+        {"v1, no quota", {{"/proc/self/mountinfo", v1}, {"/proc/self/cgroup", "4:cpu,cpuacct:/job\n"},
+                          {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "-1\n"},
+                          {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}}, std::nullopt},
+        {"v1 in a container, the mount's top its own cgroup",
+         {{"/proc/self/mountinfo", "40 36 0:33 /docker/abc /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"},
+          {"/proc/self/cgroup", "4:cpu:/docker/abc\n"},
+          {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "300000\n"},
+          {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "200000\n"}}, 2},
+        {"v1 and v2 both mounted: the least",
+         {{"/proc/self/mountinfo", v1 + v2}, {"/proc/self/cgroup", "4:cpu,cpuacct:/job\n0::/job\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "300000\n"},
+          {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"},
+          {"/sys/fs/cgroup/job/cpu.max", "200000 100000\n"}}, 2},
+        {"v1, only cpuacct: not the quota's controller",
+         {{"/proc/self/mountinfo", "38 36 0:34 / /sys/fs/cgroup/cpuacct rw - cgroup cgroup rw,cpuacct\n"},
+          {"/proc/self/cgroup", "5:cpuacct:/job\n"},
+          {"/sys/fs/cgroup/cpuacct/job/cpu.cfs_quota_us", "100000\n"},
+          {"/sys/fs/cgroup/cpuacct/job/cpu.cfs_period_us", "100000\n"}}, std::nullopt},
+        {"files that say nothing", {{"/proc/self/mountinfo", v2}, {"/proc/self/cgroup", user},
+                                    {"/sys/fs/cgroup/user.slice/run.scope/cpu.max", "lots\n"}}, std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(unique::quotaProcessors(filesOf(row.files)), row.quota) << row.what;
+}
+
+// One fewer helper than the processors, at most mostHelpers; under a quota of
+// one processor, none, whatever the affinity mask holds.
+TEST(Processors, HelpersForTheProcessors)
+{
+    EXPECT_EQ(unique::helpersFor(0), 0);
+    EXPECT_EQ(unique::helpersFor(1), 0);
+    EXPECT_EQ(unique::helpersFor(2), 1);
+    EXPECT_EQ(unique::helpersFor(5), unique::mostHelpers);
+    EXPECT_EQ(unique::helpersFor(64), unique::mostHelpers);
+    const unique::ReadFile oneProcessor =
+        filesOf({{"/proc/self/mountinfo", "30 23 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
+                 {"/proc/self/cgroup", "0::/\n"},
+                 {"/sys/fs/cgroup/cpu.max", "100000 100000\n"}});
+    EXPECT_EQ(unique::helperCount(oneProcessor), 0);
+    EXPECT_LE(unique::helperCount(filesOf({})), unique::helpersFor(unique::maskProcessors()));
+    EXPECT_GE(unique::helperCount(), 0);
+}
+
+// Threads of a team each take part in a round, k from 1 up beside the
+// caller's 0.
+TEST(Team, EveryHelperTakesPart)
+{
+    unique::Helpers helpers(unique::mostHelpers);
+    unique::Team team(helpers, unique::mostHelpers);
+    ASSERT_EQ(team.size(), unique::mostHelpers) << "threads refused";
+    for (int round = 0; round < 100; ++round) {
+        std::array<std::atomic<int32_t>, unique::mostHelpers + 1> took{};
+        const auto job = [&](int32_t k, const unique::Team::Stop&) { ++took[static_cast<size_t>(k)]; };
+        team.together(job);
+        for (const auto& t : took)
+            ASSERT_EQ(t.load(), 1) << "round " << round;
+    }
+}
+
+// A run's helpers are lent to one team at a time: a team gets those not
+// lent, and they come back when it goes.
+TEST(Team, NoMoreHelpersAliveThanTheRunHas)
+{
+    unique::Helpers helpers(unique::mostHelpers);
+    {
+        const unique::Team first(helpers, 3);
+        const unique::Team second(helpers, unique::mostHelpers);
+        const unique::Team third(helpers, unique::mostHelpers);
+        EXPECT_EQ(first.size(), 3);
+        EXPECT_EQ(second.size(), unique::mostHelpers - 3);
+        EXPECT_EQ(third.size(), 0);
+    }
+    const unique::Team again(helpers, unique::mostHelpers);
+    EXPECT_EQ(again.size(), unique::mostHelpers);
+}
+
+// Pieces of work each done once, whatever the helpers: all of them, some or
+// none granted, or none at all; and helpers whose jobs find no memory.
+TEST(Team, PiecesDoneOnceWhateverTheHelpers)
+{
+    for (const auto& [kind, helpers] : helperKinds) {
+        SCOPED_TRACE(kind);
+        unique::Team team(*helpers, unique::mostHelpers);
+        EXPECT_EQ(team.size(), std::min(helpers->count(), helpers == &someGranted ? 2 : helpers == &noneGranted ? 0 : 4));
+        for (const bool helpersFail : {false, true}) {
+            std::vector<std::atomic<int32_t>> done(5000);
+            unique::Pieces pieces(done.size());
+            const auto job = [&](int32_t k, const unique::Team::Stop& stop) {
+                if (helpersFail && k > 0)
+                    throw std::bad_alloc();
+                for (size_t p = pieces.next(stop); p < pieces.size(); p = pieces.next(stop))
+                    ++done[p];
+            };
+            team.together(job);
+            EXPECT_TRUE(std::all_of(done.begin(), done.end(), [](const auto& d) { return d.load() == 1; }))
+                << (helpersFail ? "helpers without memory" : "");
+        }
+    }
+}
+
+// A failure in the caller's part of a round stops the helpers taking more
+// pieces; the exception comes out once they have stopped, and the team takes
+// the next round.
+TEST(Team, CallersFailureStopsTheHelpers)
+{
+    unique::Helpers helpers(unique::mostHelpers);
+    unique::Team team(helpers, unique::mostHelpers);
+    const size_t count = 100000;
+    std::atomic<size_t> done{0};
+    unique::Pieces pieces(count);
+    const auto job = [&](int32_t k, const unique::Team::Stop& stop) {
+        for (size_t p = pieces.next(stop); p < pieces.size(); p = pieces.next(stop)) {
+            if (k == 0)
+                throw std::runtime_error("the caller's piece failed");
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ++done;
+        }
+    };
+    EXPECT_THROW(team.together(job), std::runtime_error);
+    const size_t stoppedAt = done.load();
+    EXPECT_LT(stoppedAt, count / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(done.load(), stoppedAt) << "a helper went on after the round";
+    std::atomic<int32_t> next{0};
+    const auto count1 = [&](int32_t, const unique::Team::Stop&) { ++next; };
+    team.together(count1);
+    EXPECT_EQ(next.load(), team.size() + 1);
+}
+
+// ---- Answering a chunk of ranges, in slices by a team or by the caller.
+
+// The answers of random ranges of every kind, past the stored slots and
+// reversed ones among them, over a case in the order ranges are read and
+// one of sortFrom slots that takes them in the order of their ends: the
+// same from a team of every kind of helpers as from the naive maximum.
+TEST(Slices, AgreeWhateverTheHelpers)
+{
+    std::mt19937 rng(20261231);
+    for (const size_t stored : {size_t{70001}, size_t{unique::sortFrom} / 2 + 5}) {
+        // Values below stored / 6, each slot linked to the latest before it.
+        std::vector<int32_t> raw(stored), X(stored), latest(stored / 6, 0);
+        for (size_t i = 0; i < stored; ++i) {
+            raw[i] = static_cast<int32_t>(rng() % latest.size());
+            X[i] = std::exchange(latest[static_cast<size_t>(raw[i])], static_cast<int32_t>(i) + 1);
+        }
+        unique::Room<int32_t> room(unique::slotsOfX(stored));
+        std::copy(X.begin(), X.end(), room.get());
+        unique::padX(room.all(), stored);
+        const unique::BlockMaxima maxima(room.get(), static_cast<int32_t>(stored),
+                                         unique::kernelsOf<unique::BaseMaxima>(), noHelpers);
+        const auto M = static_cast<int32_t>(std::bit_ceil(stored));
+        std::vector<unique::Range> ranges(unique::answerTogetherFrom + 3000);
+        for (unique::Range& r : ranges) {
+            const auto a = static_cast<int32_t>(rng() % static_cast<uint32_t>(M));
+            const auto width = static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, 16)(rng)));
+            r = rng() % 20 == 0 ? unique::Range{a, a - 1 - static_cast<int32_t>(rng() % 9)}
+                                : unique::Range{a, std::min(a + width, M - 1)};
+        }
+        std::vector<unique::Answer> want;
+        for (const unique::Range& r : ranges)
+            want.push_back(unique::answerOf(unique::verdictOf(r.a, naiveMax(X, r.a, r.b)), raw));
+        for (const auto& [kind, helpers] : helperKinds) {
+            SCOPED_TRACE(std::string(kind) + ", " + std::to_string(stored) + " slots");
+            unique::Team team(*helpers, helpers->count());
+            unique::ChunkedAnswers chunked(*helpers);
+            const std::span<const unique::Answer> got = chunked.answered(ranges, M, maxima, raw, team);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t k = 0; k < want.size(); ++k)
+                ASSERT_TRUE(got[k].verdict == want[k].verdict && (!want[k].repeats() || got[k].value == want[k].value))
+                    << "range " << k << ": " << ranges[k].a << ".." << ranges[k].b;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,6 +47,7 @@ struct RunOptions {
     rlim_t cpuSeconds = 20;           // CPU time after which the program is killed
     unsigned wallSeconds = 0;         // wall-clock time after which it is killed, 0 for none
     rlim_t fileBytes = 0;             // largest file it may write, 0 for no limit; writes past it fail
+    int processors = 0;               // the first this many processors of the test's affinity mask, 0 for all
     std::vector<std::string> args{};  // the command line after the program's name
 };
 
@@ -159,6 +161,19 @@ inline pid_t start(const std::string& program, const RunOptions& options, int in
     if (options.memoryBytes) {
         rlimit as{options.memoryBytes, options.memoryBytes};
         setrlimit(RLIMIT_AS, &as);
+    }
+    if (options.processors > 0) { // as taskset does
+        cpu_set_t mask, kept;
+        CPU_ZERO(&kept);
+        if (sched_getaffinity(0, sizeof mask, &mask) != 0)
+            _exit(126);
+        for (int c = 0, n = 0; c < CPU_SETSIZE && n < options.processors; ++c)
+            if (CPU_ISSET(c, &mask)) {
+                CPU_SET(c, &kept);
+                ++n;
+            }
+        if (sched_setaffinity(0, sizeof kept, &kept) != 0)
+            _exit(126);
     }
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -451,5 +455,146 @@ TEST(Unique, WideRangesFindRepeatsDeepInside)
     expectAnswers(input, expected + '\n');
     EXPECT_TRUE(run(UNIQUE_PLAIN, input).out == expected + '\n');
 }
+
+// ---- Large cases, as whole runs of every build meet them.
+
+// A case as the generator lays it out: the header, a value a line, a range a
+// line; `after` follows the ranges.
+std::string caseText(const std::vector<int32_t>& values, const std::vector<std::pair<int32_t, int32_t>>& ranges,
+                     const std::string& after = "0 0\n")
+{
+    std::string s;
+    s.reserve(12 * values.size() + 24 * ranges.size() + after.size() + 32);
+    const auto put = [&s](int64_t x, char end) {
+        char digits[24];
+        s.append(digits, std::to_chars(digits, digits + sizeof digits, x).ptr);
+        s += end;
+    };
+    put(static_cast<int64_t>(values.size()), ' ');
+    put(static_cast<int64_t>(ranges.size()), '\n');
+    for (const int32_t v : values)
+        put(v, '\n');
+    for (const auto& [a, b] : ranges) {
+        put(a, ' ');
+        put(b, '\n');
+    }
+    return s + after;
+}
+
+// The answers of ranges of positions within 1..n by the rule itself: with
+// prev[i] the previous position of the value at i (0 for none), the largest
+// prev over a..b is the earlier occurrence of the answer's repeat when it is
+// a or more, and is 0 exactly when every value there occurs first.
+std::string answersByRule(const std::vector<int32_t>& values, const std::vector<std::pair<int32_t, int32_t>>& ranges,
+                          bool loud)
+{
+    std::vector<int32_t> prev(values.size() + 1);
+    std::map<int32_t, int32_t> latest;
+    for (size_t i = 1; i <= values.size(); ++i)
+        prev[i] = std::exchange(latest[values[i - 1]], static_cast<int32_t>(i));
+    std::string out;
+    for (const auto& [a, b] : ranges) {
+        const int32_t m = *std::max_element(prev.begin() + a, prev.begin() + b + 1);
+        if (m == 0 && loud)
+            out += marker;
+        out += m >= a ? std::to_string(values[static_cast<size_t>(m) - 1]) + '\n' : "OK\n";
+    }
+    return out;
+}
+
+// n ranges within 1..count of log-uniform widths.
+std::vector<std::pair<int32_t, int32_t>> randomRanges(std::mt19937& rng, int32_t count, size_t n)
+{
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    while (ranges.size() < n) {
+        const auto width = static_cast<int32_t>(
+            std::exp2(std::uniform_real_distribution<double>(0, std::log2(count))(rng)));
+        const auto a = static_cast<int32_t>(1 + rng() % static_cast<uint32_t>(count - width + 1));
+        ranges.emplace_back(a, a + width - 1);
+    }
+    return ranges;
+}
+
+// Every build of the solver that the tests run, and whether it writes the
+// marker line.
+struct Build {
+    const char* path;
+    bool loud;
+};
+const Build builds[] = {{UNIQUE, true},        {UNIQUE_QUIET, false}, {UNIQUE_PLAIN, true},
+                        {UNIQUE_BASE, true},   {UNIQUE_HELPED, true}, {UNIQUE_SEEDED, true}};
+
+// A large case of few distinct values, linked by one table larger than the
+// cache, mapped afresh as zeros, where its parts would not pay.
+TEST(Unique, LargeCaseOfFewValues)
+{
+    std::mt19937 rng(20261232);
+    std::vector<int32_t> values(600000);
+    for (int32_t& v : values)
+        v = static_cast<int32_t>(rng() % 300) - 150;
+    const std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, static_cast<int32_t>(values.size()), 3000);
+    const std::string input = caseText(values, ranges);
+    const std::string loud = answersByRule(values, ranges, true) + '\n';
+    for (const Build& b : builds) {
+        const Outcome r = run(b.path, input);
+        EXPECT_TRUE(r.out == (b.loud ? loud : withoutMarkers(loud))) << b.path;
+        EXPECT_EQ(r.status, 0) << b.path;
+    }
+}
+
+// A large case whose input fails among its ranges: every build writes the
+// answers of every range read before it, then the message, and exits 1.
+TEST(Unique, LargeCaseAnswersWhatItReadBeforeBadInput)
+{
+    std::mt19937 rng(20261233);
+    std::vector<int32_t> values(300000);
+    for (int32_t& v : values)
+        v = static_cast<int32_t>(rng() % 200000);
+    const std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, static_cast<int32_t>(values.size()), 3000);
+    // The header claims one range more than come before the bad token.
+    std::string input = caseText(values, ranges, "1 x\n0 0\n");
+    input.replace(0, input.find('\n'), std::to_string(values.size()) + ' ' + std::to_string(ranges.size() + 1));
+    const std::string loud = answersByRule(values, ranges, true);
+    const std::string line = std::to_string(1 + values.size() + ranges.size() + 1);
+    for (const Build& b : builds) {
+        const Outcome r = run(b.path, input);
+        EXPECT_TRUE(r.out == (b.loud ? loud : withoutMarkers(loud))) << b.path << ": " << r.out.size() << " bytes";
+        EXPECT_EQ(r.err, std::string(b.loud ? "unique" : "unique-quiet") + ": line " + line +
+                             ": not a decimal integer: \"x\"\n")
+            << b.path;
+        EXPECT_EQ(r.status, 1) << b.path;
+    }
+}
+
+#ifndef SANITIZED
+// Under a limit of address space, the solver with four helpers finishes a
+// case of 2^23 values and more, whose values it links in parts with them,
+// wherever the solver alone on one processor does, and gives the same
+// answers: its helpers take no address space that the case then lacks, and
+// where they find none, the caller works alone. The least limit at which the
+// one alone finishes is found to a MiB, and the limits from there up are
+// swept.
+TEST(Unique, AddressSpaceLimitsThatFitAlsoFitWithHelpers)
+{
+    std::mt19937 rng(20261234);
+    std::vector<int32_t> values((1 << 23) + 1000);
+    for (int32_t& v : values)
+        v = static_cast<int32_t>(rng() % (1u << 30));
+    const std::string input = caseText(values, randomRanges(rng, static_cast<int32_t>(values.size()), 300000));
+    const auto alone = [&](rlim_t mib) { return run(UNIQUE, input, {.memoryBytes = mib << 20, .processors = 1}); };
+    const Outcome whole = alone(4096);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    rlim_t fails = 16, fits = 4096; // MiB
+    while (fits - fails > 1) {
+        const rlim_t mid = (fails + fits) / 2;
+        (alone(mid).status == 0 ? fits : fails) = mid;
+    }
+    for (const rlim_t above : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377}) {
+        const Outcome r = run(UNIQUE_HELPED, input, {.memoryBytes = (fits + above) << 20});
+        EXPECT_EQ(r.status, 0) << fits << " + " << above << " MiB: " << r.err;
+        EXPECT_TRUE(r.out == whole.out) << fits << " + " << above << " MiB";
+    }
+}
+#endif
 
 } // namespace
