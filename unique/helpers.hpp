@@ -201,6 +201,18 @@ inline int32_t helperCount(const ReadFile& read = readSystemFile)
 
 // ---- The helpers of a run, and teams of them.
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool threadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool threadSanitizer = true;
+#else
+constexpr bool threadSanitizer = false;
+#endif
+#else
+constexpr bool threadSanitizer = false;
+#endif
+
 // The helpers of a run: how many it may have, and those lent to the team
 // alive. Every team of a run comes from one Helpers, made once in main.
 class Helpers {
@@ -307,8 +319,9 @@ public:
 
 private:
     // The stack of a helper, and the page below it left unmapped, so that a
-    // thread that overflows it faults. Each job takes a few KiB.
-    static constexpr size_t stackBytes = size_t{256} << 10, guardBytes = size_t{4} << 10;
+    // thread that overflows it faults. Each job takes a few KiB; under
+    // ThreadSanitizer a thread keeps some 900 KiB of its own there.
+    static constexpr size_t stackBytes = size_t{threadSanitizer ? 4096 : 256} << 10, guardBytes = size_t{4} << 10;
 
     // A helper's life: a round each time the generation moves, until the team
     // goes.
