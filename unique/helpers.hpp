@@ -16,25 +16,27 @@
 #include "knobs.hpp"
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -60,12 +62,27 @@ inline int32_t maskProcessors()
 // reads the system's files, which the tests hand it instead.
 using ReadFile = std::function<std::optional<std::string>(const std::string& path)>;
 
+// The file's text, read with the system's calls: the C++ streams would
+// take some 0.6 MB of resident memory for their locale.
 inline std::optional<std::string> readSystemFile(const std::string& path)
 {
-    std::ifstream f(path);
-    if (!f)
+#if defined(__linux__)
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::string text;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        text.append(buf, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    close(fd);
+    if (n < 0)
+        return std::nullopt;
+    return text;
+#else
+    (void)path;
+    return std::nullopt;
+#endif
 }
 
 // The processors that a quota of `quota` microseconds of CPU time in every
@@ -82,22 +99,34 @@ namespace detail {
 // The words of s, split at white space.
 inline std::vector<std::string> wordsOf(std::string_view s)
 {
-    std::istringstream in{std::string(s)};
     std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
+    for (size_t at = 0;;) {
+        at = s.find_first_not_of(" \t\n", at);
+        if (at == std::string_view::npos)
+            return words;
+        const size_t end = std::min(s.find_first_of(" \t\n", at), s.size());
+        words.emplace_back(s.substr(at, end - at));
+        at = end;
+    }
 }
 
-inline std::optional<int64_t> numberOf(const std::string& s)
+// The lines of s, each without its line end.
+inline std::vector<std::string_view> linesOf(std::string_view s)
 {
-    try {
-        size_t used = 0;
-        const int64_t n = std::stoll(s, &used);
-        return used == s.size() ? std::optional<int64_t>(n) : std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
+    std::vector<std::string_view> lines;
+    while (!s.empty()) {
+        const size_t end = std::min(s.find('\n'), s.size());
+        lines.push_back(s.substr(0, end));
+        s.remove_prefix(std::min(end + 1, s.size()));
     }
+    return lines;
+}
+
+inline std::optional<int64_t> numberOf(std::string_view s)
+{
+    int64_t n = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), n);
+    return error == std::errc() && end == s.data() + s.size() ? std::optional<int64_t>(n) : std::nullopt;
 }
 
 // The quota that a cgroup folder sets, under cgroup v2 (cpu.max, "max" or
@@ -135,8 +164,7 @@ inline std::optional<int32_t> quotaProcessors(const ReadFile& read)
     if (!cgroups || !mounts)
         return std::nullopt;
     std::optional<int32_t> least;
-    std::istringstream mountLines(*mounts);
-    for (std::string line; std::getline(mountLines, line);) {
+    for (const std::string_view line : detail::linesOf(*mounts)) {
         // id parent device root mountpoint options [optional fields] - type source superoptions
         const std::vector<std::string> w = detail::wordsOf(line);
         const auto dash = std::find(w.begin(), w.end(), "-");
@@ -151,15 +179,14 @@ inline std::optional<int32_t> quotaProcessors(const ReadFile& read)
         // The process's cgroup in this hierarchy: "0::path" for v2, and for
         // v1 "id:controllers:path" with cpu among the controllers.
         std::optional<std::string> path;
-        std::istringstream cgroupLines(*cgroups);
-        for (std::string entry; std::getline(cgroupLines, entry);) {
+        for (const std::string_view entry : detail::linesOf(*cgroups)) {
             const size_t first = entry.find(':'), second = entry.find(':', first + 1);
-            if (first == std::string::npos || second == std::string::npos)
+            if (first == std::string_view::npos || second == std::string_view::npos)
                 continue;
-            const std::string controllers = entry.substr(first + 1, second - first - 1);
+            const std::string controllers(entry.substr(first + 1, second - first - 1));
             if (v2 ? entry.substr(0, first) == "0" && controllers.empty()
                    : ("," + controllers + ",").find(",cpu,") != std::string::npos)
-                path = entry.substr(second + 1);
+                path = std::string(entry.substr(second + 1));
         }
         if (!path)
             continue;
