@@ -150,13 +150,16 @@ private:
     // the maxima up to it and, as the repeat of a wide range lies mostly near
     // its end, raw[m - 1]; a's block is read only when the maximum found is
     // below that block's end. A chunk of answerTogetherFrom ranges or more is
-    // answered in slices, each by the caller or a helper of the team.
+    // answered in slices, each by the caller or a helper of the team, where it
+    // has helpers.
     template <RangeMaximum Maxima>
     void answerRanges(int32_t n, const Maxima& maxima, std::span<const int32_t> raw, Team& team)
     {
         if (sorted)
             sortByEnds(n);
-        const int32_t width = n < answerTogetherFrom ? n : std::clamp(n / (slicesEach * (team.size() + 1)), 1, sliceRanges);
+        const int32_t width = n < answerTogetherFrom || team.size() == 0
+                                  ? n
+                                  : std::clamp(n / (slicesEach * (team.size() + 1)), 1, sliceRanges);
         Pieces slices(static_cast<size_t>(n > 0 ? (n + width - 1) / width : 0));
         const auto job = [&](int32_t, const Team::Stop& stop) {
             for (size_t s = slices.next(stop); s < slices.size(); s = slices.next(stop)) {
