@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <set>
@@ -589,7 +590,7 @@ TEST(Unique, AddressSpaceLimitsThatFitAlsoFitWithHelpers)
         const rlim_t mid = (fails + fits) / 2;
         (alone(mid).status == 0 ? fits : fails) = mid;
     }
-    for (const rlim_t above : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377}) {
+    for (const rlim_t above : std::initializer_list<rlim_t>{0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377}) {
         const Outcome r = run(UNIQUE_HELPED, input, {.memoryBytes = (fits + above) << 20});
         EXPECT_EQ(r.status, 0) << fits << " + " << above << " MiB: " << r.err;
         EXPECT_TRUE(r.out == whole.out) << fits << " + " << above << " MiB";
