@@ -11,16 +11,16 @@ constexpr int32_t block = 16;      // slots of X in a block, one cache line, rea
 constexpr int32_t superblock = 64; // blocks in a superblock
 constexpr int32_t group = 16;      // entries of the hash table, one cache line, compared at once
 
-// The blocks that hold n entries, the last perhaps in part.
-constexpr size_t blocksOf(size_t n)
+// The blocks that hold n >= 0 entries, the last perhaps in part.
+template <class N> constexpr N blocksOf(N n)
 {
-    return (n + block - 1) / block;
+    return (n + N{block} - 1) / N{block};
 }
 
-// n rounded up to whole blocks.
-constexpr size_t inWholeBlocks(size_t n)
+// n >= 0 rounded up to whole blocks.
+template <class N> constexpr N inWholeBlocks(N n)
 {
-    return blocksOf(n) * block;
+    return (n + N{block} - 1) & ~(N{block} - 1);
 }
 
 } // namespace unique

@@ -138,7 +138,7 @@ public:
     using Plan = BlockPlan;
 
     BlockMaxima(const int32_t* slots, int32_t count, BlockKernels with, Helpers& helpers)
-        : X(slots), stored(count), kernels(with), blocks(static_cast<int32_t>(blocksOf(static_cast<size_t>(stored)))),
+        : X(slots), stored(count), kernels(with), blocks(blocksOf(stored)),
           supers((blocks + superblock - 1) / superblock),
           ofBlocks(3 * static_cast<size_t>(supers) * superblock, Reads::atRandom), blockTop(ofBlocks.get()),
           fromStart(blockTop + supers * superblock), toEnd(fromStart + supers * superblock)

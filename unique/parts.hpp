@@ -54,10 +54,15 @@ inline int32_t partBits(size_t stored)
 }
 
 // The part of a value whose hash is h, of 2^bits parts: the hash's top bits.
-inline size_t partOf(uint32_t h, int32_t bits)
-{
-    return static_cast<size_t>(uint64_t{h} >> (32 - bits));
-}
+class PartOf {
+public:
+    explicit PartOf(int32_t bits) : shift(32 - bits) {}
+
+    size_t operator()(uint32_t h) const { return static_cast<size_t>(uint64_t{h} >> shift); }
+
+private:
+    int32_t shift;
+};
 
 // The bits of the table of a part of `slots` slots: its entries, a power of
 // two, at least leastEntries(slots), at most 2^mostTableBits.
@@ -187,6 +192,7 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
 {
     const auto stored = static_cast<int32_t>(raw.size());
     const size_t parts = size_t{1} << bits;
+    const PartOf partOf(bits);
 
     // Count: each part's entries, steps of 0 included, from its start.
     std::vector<uint32_t> start(parts + 1, 0);
@@ -194,7 +200,7 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
     for (int32_t i = 0; i < stored; ++i) {
         const int32_t v = raw[static_cast<size_t>(i)];
         X[static_cast<size_t>(i)] = v;
-        const size_t p = partOf(hash(v), bits);
+        const size_t p = partOf(hash(v));
         const auto step = static_cast<uint32_t>(i - latest[p]);
         start[p + 1] += step <= stepMost ? 1 : 1 + (step - 1) / stepMost;
         latest[p] = i;
@@ -212,7 +218,7 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
     {
         const FaultAhead ahead(helpers, {steps.region()});
         for (int32_t i = 0; i < stored; ++i) {
-            const size_t p = partOf(hash(raw[static_cast<size_t>(i)]), bits);
+            const size_t p = partOf(hash(raw[static_cast<size_t>(i)]));
             auto step = static_cast<uint32_t>(i - latest[p]);
             latest[p] = i;
             uint32_t& k = end[p];
@@ -253,11 +259,12 @@ inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32
     const size_t sample = std::min(raw.size(), sampleSlots);
     std::array<uint64_t, (1 << 16) / 64> seen{};
     std::vector<int32_t> inPart(size_t{1} << bits, 0);
+    const PartOf partOf(bits);
     int32_t largest = 0;
     for (size_t i = 0; i < sample; ++i) {
         const uint32_t h = hash(raw[i]);
         seen[(h & 0xffff) / 64] |= uint64_t{1} << (h % 64);
-        largest = std::max(largest, ++inPart[partOf(h, bits)]);
+        largest = std::max(largest, ++inPart[partOf(h)]);
     }
     int32_t buckets = 0;
     for (const uint64_t w : seen)

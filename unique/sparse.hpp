@@ -23,7 +23,7 @@ public:
     {
         size = n;
         rows = static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(n)));
-        stride = static_cast<int32_t>(inWholeBlocks(static_cast<size_t>(n)));
+        stride = inWholeBlocks(n);
         const size_t room = static_cast<size_t>(rows) * static_cast<size_t>(stride);
         if (t.size() < room)
             t.resize(room);
