@@ -8,9 +8,12 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <span>
 #include <utility>
@@ -86,17 +89,112 @@ enum class Reads { inOrder, atRandom };
 constexpr size_t hugeFrom = size_t{1} << 28;
 constexpr size_t hugeInOrderFrom = size_t{1} << 31;
 
+// Blocks of the heap from this many bytes are mapped by the C library each
+// time, and unmapped when freed (settleHeap()).
+constexpr size_t heapMapsFrom = size_t{128} << 10;
+
+namespace detail {
+
+// Blocks of heapMapsFrom to mapFrom bytes, in whole powers of two, that
+// pages() gave and freePages() took back, kept for the next block of their
+// size, at most `most` of them: mapped afresh, each page of such a block
+// cost some 3.5 us to fault in, so that 183 cases of 2^16 + 1 values took
+// 1.17 times as long as with their blocks kept. They go back to the system
+// where a request finds no memory, and when giveBackKept() says.
+class KeptBlocks {
+public:
+    static constexpr size_t most = 8;
+
+    KeptBlocks() = default;
+    KeptBlocks(const KeptBlocks&) = delete;
+    KeptBlocks& operator=(const KeptBlocks&) = delete;
+    ~KeptBlocks() { release(); }
+
+    // A kept block of exactly `bytes`, or nullptr.
+    void* take(size_t bytes)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        for (Block& b : blocks)
+            if (b.start != nullptr && b.bytes == bytes)
+                return std::exchange(b.start, nullptr);
+        return nullptr;
+    }
+
+    // Keeps the block, or frees it where `most` are kept.
+    void keep(void* p, size_t bytes)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            for (Block& b : blocks)
+                if (b.start == nullptr) {
+                    b = {p, bytes};
+                    return;
+                }
+        }
+        std::free(p);
+    }
+
+    // Every block kept, back to the system.
+    void release()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        for (Block& b : blocks)
+            std::free(std::exchange(b.start, nullptr));
+    }
+
+private:
+    struct Block {
+        void* start = nullptr;
+        size_t bytes = 0;
+    };
+    std::mutex lock;
+    std::array<Block, most> blocks{};
+};
+
+inline KeptBlocks& keptBlocks()
+{
+    static KeptBlocks kept;
+    return kept;
+}
+
+// The bytes that pages() takes for `bytes` below mapFrom: whole cache lines,
+// and from heapMapsFrom whole powers of two, the sizes of the blocks kept.
+constexpr size_t heapBytes(size_t bytes)
+{
+    return bytes >= heapMapsFrom ? std::bit_ceil(bytes) : std::max<size_t>((bytes + 63) / 64 * 64, 64);
+}
+
+} // namespace detail
+
 // Room for an array of `bytes` read as `reads` tells: mapped() from mapFrom
 // bytes, with huge pages from hugeFrom or hugeInOrderFrom bytes; otherwise
-// from the heap on a cache line.
+// from the heap on a cache line, a block kept where one fits. Where the
+// system finds no memory, the blocks kept go back to it first.
 inline void* pages(size_t bytes, Reads reads = Reads::inOrder)
 {
-    if (bytes >= mapFrom)
-        return mapped(bytes, bytes >= (reads == Reads::atRandom ? hugeFrom : hugeInOrderFrom));
-    void* p = std::aligned_alloc(64, std::max<size_t>((bytes + 63) / 64 * 64, 64));
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
+    const auto attempt = [&]() -> void* {
+        if (bytes >= mapFrom)
+            return mapped(bytes, bytes >= (reads == Reads::atRandom ? hugeFrom : hugeInOrderFrom));
+        const size_t n = detail::heapBytes(bytes);
+        if (void* p = n >= heapMapsFrom ? detail::keptBlocks().take(n) : nullptr)
+            return p;
+        void* p = std::aligned_alloc(64, n);
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return p;
+    };
+    try {
+        return attempt();
+    } catch (const std::bad_alloc&) {
+        detail::keptBlocks().release();
+        return attempt();
+    }
+}
+
+// The blocks kept, back to the system.
+inline void giveBackKept()
+{
+    detail::keptBlocks().release();
 }
 
 // Gives back what pages(bytes) or mapped(bytes, ...) gave.
@@ -104,6 +202,8 @@ inline void freePages(void* p, size_t bytes)
 {
     if (bytes >= mapFrom)
         munmap(p, inHugePages(bytes));
+    else if (const size_t n = detail::heapBytes(bytes); n >= heapMapsFrom)
+        detail::keptBlocks().keep(p, n);
     else
         std::free(p);
 }
@@ -203,7 +303,7 @@ inline void settleHeap()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(heapMapsFrom));
 #endif
 }
 

@@ -26,13 +26,20 @@ constexpr size_t valuesAhead = size_t{1} << 26;
 // values fill is touched. A header may claim more values than follow, so a
 // refusal is no error yet: the values then take room as they come, and X's
 // is asked for again once they are in.
+//
+// When the case is done, the CaseRoom, made before any other room of the
+// case and so gone after all of them, gives the values' room back; and a
+// case whose values' room is mapped gives back the blocks of the heap kept
+// for the next case too (memory.hpp), so that all its memory goes back to
+// the system before the next header is read, where a smaller case, whose
+// fresh pages would cost it more, keeps them.
 class CaseRoom {
 public:
     // `raw` emptied, with room for the case's stored slots where the system
     // grants it; X's room likewise; the pages of both faulted in ahead of the
     // values.
     CaseRoom(const CaseSize& size, Array<int32_t>& raw, Helpers& helpers)
-        : stored(size.stored), reserved(roomForValues(raw, stored)), x(roomForX(stored)),
+        : values(raw), stored(size.stored), reserved(roomForValues(raw, stored)), x(roomForX(stored)),
           ahead(std::in_place, helpers,
                 std::initializer_list<Region>{regionOf(raw.data(), reserved ? raw.capacity() : 0),
                                               x ? regionOf(x->get(), stored) : Region{nullptr, 0}},
@@ -40,8 +47,19 @@ public:
     {
     }
 
-    // The writer has stored `values` values.
-    void reached(size_t values) { ahead->reached(values * sizeof(int32_t)); }
+    CaseRoom(const CaseRoom&) = delete;
+    CaseRoom& operator=(const CaseRoom&) = delete;
+
+    ~CaseRoom()
+    {
+        ahead.reset();
+        giveBack(values);
+        if (stored * sizeof(int32_t) >= mapFrom)
+            giveBackKept();
+    }
+
+    // The writer has stored `n` values.
+    void reached(size_t n) { ahead->reached(n * sizeof(int32_t)); }
 
     // Once the values are in: X's room, of slotsOfX(stored) slots, its slots
     // past the stored ones set; asked for again where the system refused it.
@@ -75,6 +93,7 @@ private:
         }
     }
 
+    Array<int32_t>& values;
     size_t stored;
     bool reserved; // and so never moved while the values come
     std::optional<Room<int32_t>> x;

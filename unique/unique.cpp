@@ -32,7 +32,7 @@
 // in memory kept from case to case, and answers each range as it is read; a
 // larger one takes its values' room and X's from a CaseRoom (room.hpp) and
 // block maxima of its own, answers its ranges a chunk at a time, and gives
-// all its memory back, its values' room included, before the next header is
+// its memory back, its values' room included, before the next header is
 // read. The run's helper threads (helpers.hpp), counted once here, work
 // beside the main one, which alone reads and writes: they fault in the pages
 // of large arrays as they are written (faults.hpp), link the parts of X of
@@ -156,7 +156,6 @@ int main(int argc, char** argv)
                 linkPrevious(raw, X.all().first(size.stored), hashing, helpers);
                 const BlockMaxima maxima(X.get(), static_cast<int32_t>(size.stored), kernels, helpers);
                 ChunkedAnswers(helpers).answer(in, header.Q, size.padded, maxima, raw, out);
-                giveBack(raw);
             }
             out.put("\n");
         }
