@@ -121,9 +121,10 @@ struct NoProgress {
 // The values of a case of `size`, appended to `raw`, emptied first, as they
 // come, and then its first filler slot where it has one (slots.hpp); each
 // time a batch is in, `reached(n)` is told the n values stored so far. raw
-// keeps whatever room it has.
+// keeps whatever room it has. A function of its own, never inlined: inlined
+// into the case loop, a value read alone took some 9 instructions more.
 template <class Progress = NoProgress>
-void readValues(Reader& in, const CaseSize& size, Array<int32_t>& raw, Progress&& reached = {})
+[[gnu::noinline]] void readValues(Reader& in, const CaseSize& size, Array<int32_t>& raw, Progress&& reached = {})
 {
     raw.clear();
     std::array<int32_t, batch> some;
