@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <exception>
 #include <new>
-#include <optional>
 #include <thread>
 
 namespace unique {
