@@ -7,8 +7,8 @@
 #include "../unique/helpers.hpp"
 #include "../unique/kernels.hpp"
 #include "../unique/layout.hpp"
-#include "../unique/maxima.hpp"
 #include "../unique/memory.hpp"
+#include "../unique/prefix.hpp"
 #include "../unique/previous.hpp"
 #include "../unique/queries.hpp"
 #include "allocation.hpp"
@@ -116,53 +116,12 @@ TYPED_TEST(GroupsTest, AgreeWithNaiveOnEveryPattern)
     }
 }
 
-// ---- Block maxima: the maximum over part of a block or a superblock.
-
-template <class Maxima> class BlockKernelsTest : public testing::Test {};
-using BlockKinds = testing::Types<unique::BaseMaxima
-#if defined(__x86_64__)
-                                  ,
-                                  unique::Avx2Maxima
-#endif
-                                  >;
-TYPED_TEST_SUITE(BlockKernelsTest, BlockKinds);
-
 // Whether the processor runs the kernel: one that says so, or any other.
 template <class Kernel> bool runsHere()
 {
     if constexpr (requires { Kernel::runsHere(); })
         return Kernel::runsHere();
     return true;
-}
-
-// Every part lo..hi of a block and of a superblock, on entries that are all
-// different, all equal, 0 but one, or the largest a slot can have.
-TYPED_TEST(BlockKernelsTest, AgreeWithNaiveOnEveryPart)
-{
-    if (!runsHere<TypeParam>())
-        GTEST_SKIP() << "the processor lacks AVX2";
-    std::mt19937 rng(20261225);
-    std::vector<std::vector<int32_t>> arrays;
-    for (int round = 0; round < 30; ++round) {
-        std::vector<int32_t> p(unique::superblock);
-        for (int32_t& x : p)
-            x = static_cast<int32_t>(rng() % (round < 10 ? 100u : 1u << 30));
-        arrays.push_back(p);
-    }
-    arrays.emplace_back(unique::superblock, 7);
-    std::vector<int32_t> one(unique::superblock, 0);
-    one[37] = 5;
-    arrays.push_back(one);
-    arrays.emplace_back(unique::superblock, (1 << 30) - 1);
-    for (const std::vector<int32_t>& p : arrays)
-        for (const int32_t n : {unique::block, unique::superblock})
-            for (int32_t lo = 0; lo < n; ++lo)
-                for (int32_t hi = lo; hi < n; ++hi) {
-                    const int32_t want = *std::max_element(p.begin() + lo, p.begin() + hi + 1);
-                    const int32_t got = n == unique::block ? TypeParam::inBlock(p.data(), lo, hi)
-                                                           : TypeParam::inSuperblock(p.data(), lo, hi);
-                    ASSERT_EQ(got, want) << n << ": " << lo << ".." << hi;
-                }
 }
 
 // ---- Numbers: plain numbers parsed from the bytes at hand.
@@ -627,7 +586,7 @@ TEST(Linking, ValuesCraftedAgainstAPartFallBackToTheSort)
     EXPECT_EQ(X, naiveX(raw));
 }
 
-// ---- Maxima of X over ranges of slots.
+// ---- Answers of ranges of slots.
 
 // The maximum of X over slots a..b, each slot i past the stored ones counting
 // as X = i; for a reversed range (b < a, b below 0 counting as 0), the
@@ -656,124 +615,96 @@ int32_t naiveMax(const std::vector<int32_t>& X, int32_t a, int32_t b)
     return x(lo);
 }
 
-// Every structure over one X, and the plans' kinds the block maxima took.
-class Structures {
+// The answer of the range a..b of slots from the definition: where the
+// maximum m of X over it exceeds a, the value at slot m - 1, the filler past
+// the stored values; 0 where m is 0, and -1 otherwise.
+unique::Answer naiveAnswer(const std::vector<int32_t>& raw, const std::vector<int32_t>& X, int32_t a, int32_t b)
+{
+    const int32_t m = naiveMax(X, a, b);
+    if (a < m)
+        return {m, m <= static_cast<int32_t>(raw.size()) ? raw[static_cast<size_t>(m - 1)] : unique::filler};
+    return {m == 0 ? 0 : -1, 0};
+}
+
+bool same(const unique::Answer& got, const unique::Answer& want)
+{
+    return got.verdict == want.verdict && (!want.repeats() || got.value == want.value);
+}
+
+// A case's answers over its values and their X, as the solver lays them out:
+// X in the upper half of the answers' room, and the values turned into the
+// repeats' values.
+class Answers {
 public:
-    explicit Structures(const std::vector<int32_t>& X)
-        : stored(static_cast<int32_t>(X.size())), blocks(padded(X))
+    Answers(const std::vector<int32_t>& values, const std::vector<int32_t>& X, unique::Helpers& helpers)
+        : room(unique::answersRoomOf(values.size())), repeated(values.begin(), values.end()),
+          answers((std::copy(X.begin(), X.end(), unique::xIn(room).begin()), room), repeated, helpers)
     {
-        std::span<int32_t> row = sparse.slots(X.size());
-        std::copy(X.begin(), X.end(), row.begin());
-        sparse.build();
-        withKernels.emplace_back("base block maxima", blocks.get(), stored, unique::kernelsOf<unique::BaseMaxima>());
-#if defined(__x86_64__)
-        if (unique::Avx2Maxima::runsHere())
-            withKernels.emplace_back("AVX2 block maxima", blocks.get(), stored,
-                                     unique::kernelsOf<unique::Avx2Maxima>());
-#endif
     }
 
-    // Checks every structure's maximum over a..b against `want`.
-    void check(int32_t a, int32_t b, int32_t want, std::set<int32_t>& kinds) const
-    {
-        ASSERT_EQ(sparse.over(sparse.plan(a, b)), want) << "sparse table, " << a << ".." << b << " of " << stored;
-        for (const Named& n : withKernels) {
-            const unique::BlockPlan q = n.maxima.plan(a, b);
-            n.maxima.prefetch(q);
-            kinds.insert(q.kind);
-            ASSERT_EQ(n.maxima.over(q), want) << n.name << ", " << a << ".." << b << " of " << stored;
-        }
-    }
+    const unique::PrefixAnswers& get() const { return answers; }
 
 private:
-    // X in whole blocks, zeros past the stored slots, as the solver lays it.
-    static unique::Room<int32_t> padded(const std::vector<int32_t>& X)
-    {
-        unique::Room<int32_t> p(unique::slotsOfX(X.size()));
-        std::copy(X.begin(), X.end(), p.get());
-        unique::padX(p.all(), X.size());
-        return p;
-    }
-
-    struct Named {
-        Named(const char* n, const int32_t* X, int32_t count, unique::BlockKernels k)
-            : name(n), maxima(X, count, k, allHelpers)
-        {
-        }
-        const char* name;
-        unique::BlockMaxima maxima;
-    };
-
-    int32_t stored;
-    unique::Room<int32_t> blocks;
-    unique::SparseMaxima sparse;
-    std::list<Named> withKernels;
+    std::vector<int32_t> room, repeated;
+    unique::PrefixAnswers answers;
 };
 
-std::vector<int32_t> randomX(std::mt19937& rng, size_t n)
+// Values below alphabet, each drawn at random, and so X.
+std::vector<int32_t> randomValues(std::mt19937& rng, size_t n, uint32_t alphabet)
 {
-    const auto alphabet = static_cast<uint32_t>(1 + rng() % (2 * n));
     std::vector<int32_t> raw(n);
     for (int32_t& v : raw)
-        v = static_cast<int32_t>(rng() % alphabet);
-    return naiveX(raw);
+        v = static_cast<int32_t>(rng() % alphabet) - static_cast<int32_t>(alphabet / 2);
+    return raw;
 }
 
 // Every range a..b of slots, reversed ones and those past the stored slots
 // included, as answering gives them (a from 0, b from -1, both below the
-// padded length), over X of every count up to 100.
-TEST(Maxima, EveryRangeOfSmallCases)
+// padded length), over cases of every count up to 100, of few values and of
+// many, the last stored slot the filler where the count is short of a power
+// of two, as the solver stores them.
+TEST(Answers, EveryRangeOfSmallCases)
 {
     std::mt19937 rng(20261227);
-    std::set<int32_t> kinds;
-    for (size_t n = 1; n <= 100; ++n) {
-        const std::vector<int32_t> X = randomX(rng, n);
-        const Structures s(X);
-        const auto M = static_cast<int32_t>(std::bit_ceil(n));
-        for (int32_t a = 0; a < M; ++a)
-            for (int32_t b = -1; b < M; ++b)
-                ASSERT_NO_FATAL_FAILURE(s.check(a, b, naiveMax(X, a, b), kinds));
-    }
+    for (size_t n = 1; n <= 100; ++n)
+        for (const uint32_t alphabet : {2u, 1u + static_cast<uint32_t>(rng() % (2 * n))}) {
+            std::vector<int32_t> raw = randomValues(rng, n, alphabet);
+            const auto M = static_cast<int32_t>(std::bit_ceil(n));
+            if (n < static_cast<size_t>(M))
+                raw.push_back(unique::filler);
+            const std::vector<int32_t> X = naiveX(raw);
+            const Answers s(raw, X, noHelpers);
+            for (int32_t a = 0; a < M; ++a)
+                for (int32_t b = -1; b < M; ++b)
+                    ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b)))
+                        << a << ".." << b << " of " << raw.size();
+        }
 }
 
-// Ranges of every kind of plan, over cases of several superblocks: within a
-// block, across two, within one line of block maxima, within a superblock,
-// across superblocks with none or some between, past the stored slots and
-// reversed; random ones of widths spread from 1 to the case, and those whose
-// ends lie on or next to the edges of blocks, lines and superblocks.
-TEST(Maxima, EveryKindOfPlanInLargerCases)
+// Random ranges of widths spread from 1 to the case, reversed ones and ones
+// past the stored slots among them, over a case of 2^16 + 1 values drawn
+// from 2^15 and one of 2^21 + 5 values, whose entries the helpers fault in.
+TEST(Answers, RandomRangesOfLargerCases)
 {
     std::mt19937 rng(20261228);
-    std::set<int32_t> kinds;
-    for (const size_t n : {1100u, 4200u, 70000u}) {
-        const std::vector<int32_t> X = randomX(rng, n);
-        const Structures s(X);
-        const auto N = static_cast<int32_t>(n);
+    for (const size_t n : {size_t{1} << 16 | 1, (size_t{1} << 21) + 5}) {
+        std::vector<int32_t> raw = randomValues(rng, n, static_cast<uint32_t>(n < 100000 ? 1 << 15 : n));
+        raw.push_back(unique::filler);
+        const std::vector<int32_t> X = naiveX(raw);
+        const Answers s(raw, X, allHelpers);
+        const auto N = static_cast<int32_t>(raw.size());
         const auto M = static_cast<int32_t>(std::bit_ceil(n));
-        std::vector<int32_t> edges;
-        for (const int32_t unit : {unique::block, unique::block * unique::block, unique::block * unique::superblock})
-            for (int32_t e = 0; e < N; e += unit)
-                for (const int32_t d : {-1, 0, 1})
-                    if (e + d >= 0 && e + d < N)
-                        edges.push_back(e + d);
-        for (int round = 0; round < 1500; ++round) {
+        for (int round = 0; round < 300; ++round) {
             const auto width = static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, std::log2(N))(rng)));
             int32_t a = static_cast<int32_t>(rng() % static_cast<uint32_t>(N - width + 1));
             int32_t b = a + width - 1;
-            if (round % 3 == 1) {
-                a = edges[rng() % edges.size()];
-                b = std::max(a, edges[rng() % edges.size()]);
-            } else if (round % 10 == 2) {
+            if (round % 10 == 2)
                 std::swap(a, b); // reversed, or a single slot
-            } else if (round % 10 == 5) {
+            else if (round % 10 == 5)
                 b = N + static_cast<int32_t>(rng() % static_cast<uint32_t>(M - N + 1)) - 1;
-            }
-            ASSERT_NO_FATAL_FAILURE(s.check(a, b, naiveMax(X, a, b), kinds));
+            ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b))) << a << ".." << b << " of " << n;
         }
     }
-    using P = unique::BlockPlan;
-    EXPECT_EQ(kinds, (std::set<int32_t>{P::reversed, P::pastStored, P::inBlock, P::twoBlocks, P::inLine, P::inSuperblock,
-                                        P::acrossSuperblocks}));
 }
 
 // ---- Pages faulted in ahead of their writer, by helpers or by the writer
@@ -1047,45 +978,35 @@ TEST(Team, CallersFailureStopsTheHelpers)
 // ---- Answering a chunk of ranges, in slices by a team or by the caller.
 
 // The answers of random ranges of every kind, past the stored slots and
-// reversed ones among them, over a case in the order ranges are read and
-// one of sortFrom slots that takes them in the order of their ends: the
-// same from a team of every kind of helpers as from the naive maximum.
+// reversed ones among them, over a case: the same from a team of every kind
+// of helpers as from the definition.
 TEST(Slices, AgreeWhateverTheHelpers)
 {
     std::mt19937 rng(20261231);
-    for (const size_t stored : {size_t{70001}, size_t{unique::sortFrom} / 2 + 5}) {
-        // Values below stored / 6, each slot linked to the latest before it.
-        std::vector<int32_t> raw(stored), X(stored), latest(stored / 6, 0);
-        for (size_t i = 0; i < stored; ++i) {
-            raw[i] = static_cast<int32_t>(rng() % latest.size());
-            X[i] = std::exchange(latest[static_cast<size_t>(raw[i])], static_cast<int32_t>(i) + 1);
-        }
-        unique::Room<int32_t> room(unique::slotsOfX(stored));
-        std::copy(X.begin(), X.end(), room.get());
-        unique::padX(room.all(), stored);
-        const unique::BlockMaxima maxima(room.get(), static_cast<int32_t>(stored),
-                                         unique::kernelsOf<unique::BaseMaxima>(), noHelpers);
-        const auto M = static_cast<int32_t>(std::bit_ceil(stored));
-        std::vector<unique::Range> ranges(unique::answerTogetherFrom + 3000);
-        for (unique::Range& r : ranges) {
-            const auto a = static_cast<int32_t>(rng() % static_cast<uint32_t>(M));
-            const auto width = static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, 16)(rng)));
-            r = rng() % 20 == 0 ? unique::Range{a, a - 1 - static_cast<int32_t>(rng() % 9)}
-                                : unique::Range{a, std::min(a + width, M - 1)};
-        }
-        std::vector<unique::Answer> want;
-        for (const unique::Range& r : ranges)
-            want.push_back(unique::answerOf(unique::verdictOf(r.a, naiveMax(X, r.a, r.b)), raw));
-        for (const auto& [kind, helpers] : helperKinds) {
-            SCOPED_TRACE(std::string(kind) + ", " + std::to_string(stored) + " slots");
-            unique::Team team(*helpers, helpers->count());
-            unique::ChunkedAnswers chunked(*helpers);
-            const std::span<const unique::Answer> got = chunked.answered(ranges, M, maxima, raw, team);
-            ASSERT_EQ(got.size(), want.size());
-            for (size_t k = 0; k < want.size(); ++k)
-                ASSERT_TRUE(got[k].verdict == want[k].verdict && (!want[k].repeats() || got[k].value == want[k].value))
-                    << "range " << k << ": " << ranges[k].a << ".." << ranges[k].b;
-        }
+    const size_t stored = 70001;
+    std::vector<int32_t> raw = randomValues(rng, stored - 1, stored / 6);
+    raw.push_back(unique::filler);
+    const std::vector<int32_t> X = naiveX(raw);
+    const Answers answers(raw, X, noHelpers);
+    const auto M = static_cast<int32_t>(std::bit_ceil(stored));
+    std::vector<unique::Range> ranges(unique::answerTogetherFrom + 3000);
+    for (unique::Range& r : ranges) {
+        const auto a = static_cast<int32_t>(rng() % static_cast<uint32_t>(M));
+        const auto width = static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, 16)(rng)));
+        r = rng() % 20 == 0 ? unique::Range{a, a - 1 - static_cast<int32_t>(rng() % 9)}
+                            : unique::Range{a, std::min(a + width, M - 1)};
+    }
+    std::vector<unique::Answer> want;
+    for (const unique::Range& r : ranges)
+        want.push_back(naiveAnswer(raw, X, r.a, r.b));
+    for (const auto& [kind, helpers] : helperKinds) {
+        SCOPED_TRACE(kind);
+        unique::Team team(*helpers, helpers->count());
+        unique::ChunkedAnswers chunked(*helpers);
+        const std::span<const unique::Answer> got = chunked.answered(ranges, answers.get(), team);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t k = 0; k < want.size(); ++k)
+            ASSERT_TRUE(same(got[k], want[k])) << "range " << k << ": " << ranges[k].a << ".." << ranges[k].b;
     }
 }
 

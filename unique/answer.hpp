@@ -1,11 +1,5 @@
-// The answer rule, for both ways of answering: a range's slots from its
-// positions, its answer from the maximum m of X over it, and the answer's
-// lines.
-//
-// A range a..b of slots holds a repeat exactly when m exceeds a: slot m - 1
-// is then the earlier occurrence, furthest right, of a value that comes again
-// in the range. It holds only first occurrences, and gets the marker line,
-// exactly when m is 0.
+// For both ways of answering: a range's slots from its positions, and its
+// answer's lines.
 #pragma once
 
 #include "../common/filter.hpp"
@@ -37,32 +31,16 @@ inline Range slotsOf(int32_t first, int32_t last, int32_t M)
     return {std::min(max(first, 1) - 1, M - 1), std::min(max(last, 0) - 1, M - 1)};
 }
 
-// What the maximum m of X over a range from slot a says: m where the range
-// repeats, -m otherwise, and so 0 exactly where it holds only first
-// occurrences.
-inline int32_t verdictOf(int32_t a, int32_t m)
-{
-    return a < m ? m : -m;
-}
-
+// A range's answer: its verdict, above 0 where it repeats (one plus the slot
+// of the repeat's earlier occurrence), 0 where it holds only first
+// occurrences, below 0 otherwise; and the repeated value, where there is one.
 struct Answer {
-    int32_t verdict; // as verdictOf() gives it
-    int32_t value;   // the repeated value, where there is one
+    int32_t verdict;
+    int32_t value;
 
     bool repeats() const { return verdict > 0; }
     bool fresh() const { return verdict == 0; } // the marker line goes first
 };
-
-// The answer of a range with that verdict, over the stored values raw: past
-// them every value is the filler. raw is read without a branch on whether
-// the range repeats, which is as good as random: at slot m - 1, or at slot 0
-// when there is no repeat.
-[[gnu::always_inline]] inline Answer answerOf(int32_t verdict, std::span<const int32_t> raw)
-{
-    const auto stored = static_cast<int32_t>(raw.size());
-    const int32_t slot = (std::min(verdict, stored) - 1) & -static_cast<int32_t>(verdict > 0);
-    return {verdict, verdict <= stored ? raw[static_cast<size_t>(slot)] : filler};
-}
 
 // How an answer's lines are written: without a branch on what it says, for
 // a case answered as its ranges are read, whose answers mix at random; or

@@ -4,9 +4,6 @@
 //
 // - Groups: a group of the hash table's entries compared at once with a tag,
 //   by SSE2 (SseGroups, on x86-64) or an entry at a time (PortableGroups).
-// - Block maxima: the maximum of X over part of a block, or of the block
-//   maxima over part of a superblock, by AVX2 (Avx2Maxima, on x86-64 where the
-//   processor has it) or in the lanes any processor has (BaseMaxima).
 // - Numbers: plain numbers parsed from the bytes at hand, 64 bytes at a time
 //   by AVX2 (Avx2Numbers, where the processor has it) or one at a time
 //   (PlainNumbers, the reader's own parse); see numbers.hpp.
@@ -14,7 +11,6 @@
 
 #include "knobs.hpp"
 #include "layout.hpp"
-#include "max.hpp"
 #include "numbers.hpp"
 
 #if defined(__x86_64__)
@@ -72,50 +68,6 @@ private:
 };
 #endif
 
-// The maximum of p[i] over the i < n with lo <= i <= hi, 0 for none; masks
-// stand in for branches, so that the compiler uses vector lanes.
-template <int32_t n> [[gnu::always_inline]] inline int32_t maxOf(const int32_t* p, int32_t lo, int32_t hi)
-{
-    const uint32_t width = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
-    int32_t m = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const bool inside = static_cast<uint32_t>(i) - static_cast<uint32_t>(lo) <= width;
-        m = max(m, p[i] & -static_cast<int32_t>(inside));
-    }
-    return m;
-}
-
-struct BaseMaxima {
-    static int32_t inBlock(const int32_t* p, int32_t lo, int32_t hi) { return maxOf<block>(p, lo, hi); }
-    static int32_t inSuperblock(const int32_t* p, int32_t lo, int32_t hi) { return maxOf<superblock>(p, lo, hi); }
-};
-
-#if defined(__x86_64__)
-struct Avx2Maxima {
-    [[gnu::target("avx2")]] static int32_t inBlock(const int32_t* p, int32_t lo, int32_t hi)
-    {
-        return maxOf<block>(p, lo, hi);
-    }
-    [[gnu::target("avx2")]] static int32_t inSuperblock(const int32_t* p, int32_t lo, int32_t hi)
-    {
-        return maxOf<superblock>(p, lo, hi);
-    }
-    static bool runsHere() { return __builtin_cpu_supports("avx2"); }
-};
-#endif
-
-// The block maxima as a run takes them, chosen once: a call through a pointer
-// costs less than the maxima it saves.
-struct BlockKernels {
-    int32_t (*inBlock)(const int32_t*, int32_t, int32_t);
-    int32_t (*inSuperblock)(const int32_t*, int32_t, int32_t);
-};
-
-template <class Maxima> constexpr BlockKernels kernelsOf()
-{
-    return {Maxima::inBlock, Maxima::inSuperblock};
-}
-
 // The choice. Every x86-64 has SSE2; the processor says whether it has AVX2.
 // Built with UNIQUE_BASE_ISA=1, the kernels for any processor.
 #if defined(__x86_64__)
@@ -123,15 +75,6 @@ using Groups = std::conditional_t<baseIsa, PortableGroups, SseGroups>;
 #else
 using Groups = PortableGroups;
 #endif
-
-inline BlockKernels chosenKernels()
-{
-#if defined(__x86_64__)
-    if (!baseIsa && Avx2Maxima::runsHere())
-        return kernelsOf<Avx2Maxima>();
-#endif
-    return kernelsOf<BaseMaxima>();
-}
 
 inline ParseNumbers chosenNumbers()
 {

@@ -8,9 +8,6 @@
 // - UNIQUE_SMALL_MOST=n: cases of at most n stored slots are answered as
 //   their ranges are read (default 2^16); 0 sends every case through the
 //   chunked answers of cases too large for the cache.
-// - UNIQUE_SORT_FROM=n: chunked cases of at least n padded slots take their
-//   ranges in the order of their ends (default 2^22); 1, together with
-//   UNIQUE_SMALL_MOST=0, makes every case do so.
 // - UNIQUE_TOGETHER_FROM=n: chunks of at least n ranges are answered in
 //   slices by helper threads beside the caller (default 2^15); 1 makes every
 //   chunk so answered, where the run has helpers.
@@ -32,9 +29,6 @@
 #ifndef UNIQUE_SMALL_MOST
 #define UNIQUE_SMALL_MOST (1 << 16)
 #endif
-#ifndef UNIQUE_SORT_FROM
-#define UNIQUE_SORT_FROM (1 << 22)
-#endif
 #ifndef UNIQUE_TOGETHER_FROM
 #define UNIQUE_TOGETHER_FROM (1 << 15)
 #endif
@@ -49,7 +43,6 @@ namespace unique {
 
 constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr int32_t smallMost = UNIQUE_SMALL_MOST;
-constexpr int32_t sortFrom = UNIQUE_SORT_FROM;
 constexpr int32_t answerTogetherFrom = UNIQUE_TOGETHER_FROM;
 constexpr int32_t forcedHelpers = UNIQUE_HELPERS;
 constexpr bool baseIsa = UNIQUE_BASE_ISA != 0;

@@ -6,12 +6,9 @@
 // Every filler slot after the first follows another -1, so that its X is
 // its own slot, the largest X can be: a range that reaches past the stored
 // slots has its maximum at its end b, and its repeat is the filler at slot
-// b - 1 whenever b - 1 is a filler slot too. X's room runs on past the
-// stored slots to a whole block, and holds 0 there, which no maximum takes,
-// as X[i] <= i.
+// b - 1 whenever b - 1 is a filler slot too.
 #pragma once
 
-#include "layout.hpp"
 #include "max.hpp"
 
 #include <algorithm>
@@ -43,18 +40,6 @@ struct CaseSize {
 constexpr int32_t xPastStored(int32_t i)
 {
     return i;
-}
-
-// X's room over `stored` slots: up to a whole block.
-constexpr size_t slotsOfX(size_t stored)
-{
-    return inWholeBlocks(stored);
-}
-
-// X's slots past the stored ones, up to a whole block, set as they stand.
-inline void padX(std::span<int32_t> X, size_t stored)
-{
-    std::fill(X.begin() + static_cast<ptrdiff_t>(stored), X.end(), 0);
 }
 
 } // namespace unique

@@ -21,29 +21,28 @@
 // - previous.hpp: X, where X[i] is one plus the slot of the previous
 //   occurrence of the value in slot i (0 for a first occurrence), from one
 //   hash table or, for a large case of many values, in parts (parts.hpp);
-// - maxima.hpp: the maxima of X over ranges of slots;
-// - queries.hpp: its ranges read and answered by the rule of answer.hpp, a
-//   range a..b holding a repeat exactly when the maximum m of X over it
-//   exceeds a, slot m - 1 being the repeat's earlier occurrence;
+// - prefix.hpp: X turned, in one pass, into two numbers a slot from which
+//   every range's answer follows at its end, and the values into the values
+//   that those answers repeat;
+// - queries.hpp: its ranges read and answered, and the answers' lines
+//   written (answer.hpp);
 // and then its empty line. A case that fits in the cache, of at most
-// smallMost stored slots (2^16: up to there its sparse table measured faster
-// than the block maxima also while other programs crowded the cache, where at
-// 2^17 it measured twice as slow), takes X and a sparse table of its maxima
-// in memory kept from case to case, and answers each range as it is read; a
-// larger one takes its values' room and X's from a CaseRoom (room.hpp) and
-// block maxima of its own, answers its ranges a chunk at a time, and gives
-// its memory back, its values' room included, before the next header is
-// read. The run's helper threads (helpers.hpp), counted once here, work
-// beside the main one, which alone reads and writes: they fault in the pages
-// of large arrays as they are written (faults.hpp), link the parts of X of
-// the largest cases, and answer large chunks of ranges.
+// smallMost stored slots, takes its room from memory kept from case to case,
+// grown to the largest such case, and answers each range as it is read; a
+// larger one takes its values' room and its answers' from a CaseRoom
+// (room.hpp), answers its ranges a chunk at a time, fetching what each reads
+// ahead, and gives its memory back, its values' room included, before the
+// next header is read. The run's helper threads (helpers.hpp), counted once
+// here, work beside the main one, which alone reads and writes: they fault
+// in the pages of large arrays as they are written (faults.hpp), link the
+// parts of X of the largest cases, and answer large chunks of ranges.
 
 #include "../common/filter.hpp"
 #include "hash.hpp"
 #include "helpers.hpp"
 #include "kernels.hpp"
+#include "prefix.hpp"
 #include "knobs.hpp"
-#include "maxima.hpp"
 #include "memory.hpp"
 #include "previous.hpp"
 #include "queries.hpp"
@@ -101,27 +100,28 @@ Header readHeader(Reader& in)
     return {M, Q, line};
 }
 
-// X and its sparse table for a case of at most smallMost stored slots, in
-// memory kept from case to case and grown to the largest such case, so that
-// a case no larger than those before allocates nothing.
+// The answers' room and the hash table that links X for a case of at most
+// smallMost stored slots, kept from case to case and grown to the largest
+// such case, so that a case no larger than those before allocates nothing.
 class InCache {
 public:
     static bool fits(const CaseSize& size) { return size.stored <= static_cast<size_t>(smallMost); }
 
-    const SparseMaxima& link(std::span<const int32_t> raw, Hashing& hashing, Helpers& helpers)
+    PrefixAnswers link(std::span<int32_t> raw, Hashing& hashing, Helpers& helpers)
     {
         const size_t entries = tableEntries(raw.size());
         if (last.size() < entries)
             last.resize(entries);
-        linkInCache<tryGroups<Groups>>(raw, maxima.slots(raw.size()), std::span(last.data(), entries), hashing,
-                                       helpers);
-        maxima.build();
-        return maxima;
+        if (room.size() < answersRoomOf(raw.size()))
+            room.resize(answersRoomOf(raw.size()));
+        const std::span<int32_t> answers = std::span(room).first(answersRoomOf(raw.size()));
+        linkInCache<tryGroups<Groups>>(raw, xIn(answers), std::span(last.data(), entries), hashing, helpers);
+        return PrefixAnswers(answers, raw, helpers);
     }
 
 private:
     std::vector<int32_t> last; // the table that links X
-    SparseMaxima maxima;
+    Array<int32_t> room;       // the answers'
 };
 
 } // namespace
@@ -131,7 +131,6 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = kit::commandLine(program, argc, argv))
         return *status;
     settleHeap();
-    const BlockKernels kernels = chosenKernels();
     Helpers helpers(helperCount());
     Hashing hashing(buildSeeds());
     kit::Writer out(outputBytes);
@@ -148,14 +147,14 @@ int main(int argc, char** argv)
             const CaseSize size(header.M);
             if (InCache::fits(size)) {
                 readValues(in, size, raw);
-                answerAsRead(in, header.Q, size.padded, small.link(raw, hashing, helpers), raw, out);
+                answerAsRead(in, header.Q, size.padded, small.link(raw, hashing, helpers), out);
             } else {
                 CaseRoom room(size, raw, helpers);
                 readValues(in, size, raw, [&room](size_t n) { room.reached(n); });
-                const Room<int32_t> X = room.takeX();
-                linkPrevious(raw, X.all().first(size.stored), hashing, helpers);
-                const BlockMaxima maxima(X.get(), static_cast<int32_t>(size.stored), kernels, helpers);
-                ChunkedAnswers(helpers).answer(in, header.Q, size.padded, maxima, raw, out);
+                const Room<int32_t> entries = room.takeAnswers();
+                linkPrevious(raw, xIn(entries.all()), hashing, helpers);
+                const PrefixAnswers answers(entries.all(), raw, helpers);
+                ChunkedAnswers(helpers).answer(in, header.Q, size.padded, answers, out);
             }
             out.put("\n");
         }
