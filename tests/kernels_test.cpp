@@ -157,8 +157,9 @@ std::optional<int32_t> valueOf(std::string_view token)
 }
 
 // Text of tokens: mostly plain numbers of every length, some with leading
-// zeros; now and then a signed one, one too long or too large, one at an end
-// of the range or just past it, or a word;
+// zeros, some negative; now and then one with a plus sign, one too long or
+// too large, one at an end of the range or just past it, a word, or a sign
+// without a number or with more than one;
 // between them runs of one to three white space bytes of every kind.
 std::string randomText(std::mt19937& rng, size_t tokens)
 {
@@ -175,6 +176,14 @@ std::string randomText(std::mt19937& rng, size_t tokens)
         case 0:
             text += "-+"[rng() % 2];
             digits(1 + static_cast<int>(rng() % 10));
+            break;
+        case 6:
+            text += std::array{"-", "+", "--1", "+-2", "-+3", "1-2", "-x", "+ ", "-\n"}[rng() % 9];
+            break;
+        case 7:
+        case 8:
+            text += '-';
+            text += std::to_string(rng() >> (rng() % 32));
             break;
         case 1:
             digits(11 + static_cast<int>(rng() % 60));
@@ -253,8 +262,9 @@ template <class Numbers> void drain(const std::string& text, std::mt19937& rng)
 }
 
 // Random texts of every kind of token, drained as the reader drains them;
-// and texts of plain numbers alone, of which the kernel takes every one
-// that ends 128 bytes or more before the end of the bytes at hand.
+// and texts of plain numbers alone, signed ones among them, of which the
+// kernel takes every one that ends 128 bytes or more before the end of the
+// bytes at hand.
 TYPED_TEST(NumbersTest, AgreeWithTheDefinition)
 {
     if (!runsHere<TypeParam>())
@@ -271,7 +281,15 @@ TYPED_TEST(NumbersTest, AgreeWithTheDefinition)
         std::vector<int32_t> want;
         while (text.size() < 2000) {
             want.push_back(static_cast<int32_t>(rng() >> (1 + rng() % 31)));
-            text += std::to_string(want.back()) + (rng() % 2 ? "\n" : " ");
+            const uint32_t sign = rng() % 4; // none, '-', '+', and the least number
+            if (sign == 1)
+                want.back() = -want.back();
+            else if (sign == 3 && rng() % 8 == 0)
+                want.back() = INT32_MIN;
+            if (sign == 2)
+                text += '+';
+            text += std::to_string(want.back());
+            text += rng() % 2 ? '\n' : ' ';
         }
         std::string bytes = text + std::string(64, '7');
         std::vector<int32_t> got(want.size());

@@ -2,7 +2,8 @@
 // Reader::numbers(), with the reader's own one-number parse as the first of
 // them. A plain number stands whole before a white space byte, in the signed
 // 32-bit range, and is one that the kernel takes: PlainNumbers takes an
-// optional sign and up to 15 digits, Avx2Numbers 1 to 10 digits and no sign.
+// optional sign and up to 15 digits, Avx2Numbers an optional sign and 1 to
+// 10 digits.
 // The reader takes anything else a byte at a time, and reports every error.
 //
 // A kernel's parse(s, limit, to, most) reads the input bytes from s, which
@@ -123,12 +124,14 @@ private:
 };
 
 #if defined(__x86_64__)
-// 64 bytes at a time by AVX2: masks of the digits and the white space of a
-// window, from which each number's first and last byte are read off; each
-// number's digits then lined up at the end of a vector and combined by
-// multiply-adds, without a branch on its length. It takes no sign: a window
-// with any byte that is neither digit nor white space is parsed up to that
-// byte only, and the reader takes the token that holds it.
+// 64 bytes at a time by AVX2: masks of the digits, the signs and the white
+// space of a window, from which each number's first and last byte are read
+// off; each number's digits then lined up at the end of a vector and
+// combined by multiply-adds, without a branch on its length. A sign counts
+// where white space, or the window's start, comes before it and a digit, or
+// the window's end, after it: a window with any other byte that is neither
+// digit nor white space is parsed up to that byte only, and the reader takes
+// the token that holds it.
 struct Avx2Numbers {
     [[gnu::target("avx2,bmi,bmi2,popcnt")]] static Parsed parse(const char* s, const char* limit, int32_t* to,
                                                                 int32_t most)
@@ -136,34 +139,39 @@ struct Avx2Numbers {
         Parsed r{0, s, s};
         const char* p = s; // the window's first byte: white space or a token's first byte
         while (r.count < most && limit - p >= 64) {
-            uint64_t digit = 0, space = 0;
-            masksOf(p, digit, space);
-            const uint64_t other = ~(digit | space);
+            uint64_t digit = 0, space = 0, sign = 0, minus = 0;
+            masksOf(p, digit, space, sign, minus);
+            const uint64_t signs = sign & (digit >> 1 | uint64_t{1} << 63) & (space << 1 | 1);
+            const uint64_t other = ~(digit | space | signs);
             const uint64_t before = other ? (uint64_t{1} << std::countr_zero(other)) - 1 : ~uint64_t{0};
-            // A run of digits is whole where white space follows it in the
-            // window; the k-th start of a run is then the k-th whole one's.
-            uint64_t starts = digit & ~(digit << 1) & before;
+            // A token, a sign or none and a run of digits, is whole where
+            // white space follows it in the window; the k-th start of a token
+            // is then the k-th whole one's.
+            const uint64_t token = (digit | signs) & before;
+            uint64_t starts = token & ~(token << 1);
             uint64_t ends = digit & (space >> 1) & before;
             for (; ends != 0 && r.count < most; starts &= starts - 1, ends &= ends - 1) {
                 const int32_t first = std::countr_zero(starts), last = std::countr_zero(ends);
-                const int32_t length = last - first + 1;
+                const auto signed_ = static_cast<int32_t>(signs >> first & 1);
+                const auto negative = static_cast<uint32_t>(minus >> first & 1);
+                const int32_t length = last - first + 1 - signed_;
                 if (length > 10)
                     return r;
-                const uint64_t v = valueOf(p + first, length);
-                if (v > uint64_t{INT32_MAX})
+                const uint64_t v = valueOf(p + first + signed_, length);
+                if (v > uint64_t{INT32_MAX} + negative)
                     return r;
-                to[r.count++] = static_cast<int32_t>(v);
+                to[r.count++] = static_cast<int32_t>(negative ? 0 - v : v);
                 r.lastStart = r.stop;
                 r.stop = p + last + 1;
             }
             if (r.count == most || other != 0)
                 return r;
-            // The window holds only digits and white space: the next one
-            // starts at a run that the window cut, or past the window.
+            // The window holds only tokens and white space: the next one
+            // starts at a token that the window cut, or past the window.
             if (starts != 0) {
                 const int32_t first = std::countr_zero(starts);
                 if (first == 0)
-                    return r; // a run of 64 digits or more
+                    return r; // a token of 64 bytes or more
                 p += first;
             } else {
                 p += 64;
@@ -174,14 +182,19 @@ struct Avx2Numbers {
     }
 
 private:
-    // A bit for each of the 64 bytes from p that is a digit, and for each
-    // that is white space.
-    [[gnu::target("avx2")]] static void masksOf(const char* p, uint64_t& digit, uint64_t& space)
+    // A bit for each of the 64 bytes from p that is a digit, white space, a
+    // sign and a minus sign.
+    [[gnu::target("avx2")]] static void masksOf(const char* p, uint64_t& digit, uint64_t& space, uint64_t& sign,
+                                                uint64_t& minus)
     {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         digit = bitsOf(isDigit(lo)) | bitsOf(isDigit(hi)) << 32;
         space = bitsOf(isWhite(lo)) | bitsOf(isWhite(hi)) << 32;
+        const __m256i dash = _mm256_set1_epi8('-'), plus = _mm256_set1_epi8('+');
+        const __m256i minusLo = _mm256_cmpeq_epi8(lo, dash), minusHi = _mm256_cmpeq_epi8(hi, dash);
+        minus = bitsOf(minusLo) | bitsOf(minusHi) << 32;
+        sign = minus | bitsOf(_mm256_cmpeq_epi8(lo, plus)) | bitsOf(_mm256_cmpeq_epi8(hi, plus)) << 32;
     }
 
     [[gnu::target("avx2")]] static __m256i isDigit(__m256i b)
