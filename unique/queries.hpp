@@ -33,17 +33,21 @@ inline int32_t readEnds(Reader& in, std::array<int32_t, batch>& ends, int32_t mo
 }
 
 // Reads the Q ranges of a case of M padded slots and writes each one's answer
-// as soon as it is read. Before it waits for more input, the reader writes
-// them out.
+// as soon as the numbers at hand are read, having asked for what each reads
+// first. Before it waits for more input, the reader writes them out.
 inline void answerAsRead(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& answers, kit::Writer& out)
 {
     std::array<int32_t, batch> ends;
+    std::array<Range, batch / 2> read;
     for (int32_t q = 0; q < Q;) {
-        const int32_t n = readEnds(in, ends, Q - q);
-        for (int32_t k = 0; k < n; k += 2)
-            writeAnswer<Writing::branchFree>(
-                out, answers.of(slotsOf(ends[static_cast<size_t>(k)], ends[static_cast<size_t>(k + 1)], M)));
-        q += n / 2;
+        const int32_t n = readEnds(in, ends, Q - q) / 2;
+        for (int32_t k = 0; k < n; ++k) {
+            read[static_cast<size_t>(k)] = slotsOf(ends[static_cast<size_t>(2 * k)], ends[static_cast<size_t>(2 * k + 1)], M);
+            answers.prefetch(read[static_cast<size_t>(k)]);
+        }
+        for (int32_t k = 0; k < n; ++k)
+            writeAnswer<Writing::branchFree>(out, answers.of(read[static_cast<size_t>(k)]));
+        q += n;
     }
 }
 
