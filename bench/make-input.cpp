@@ -10,6 +10,11 @@
 //   make-input spread N    N values from 0..2^30 and 1000 ranges, beside stride
 //   make-input collide N   N values crafted against the table of unique-seeded,
 //   make-input climb N     and N ranges: see crafted.hpp
+//   make-input signed N    N values from -2^30..2^30, half of them negative, and
+//                          N ranges of random ends
+//   make-input unsigned N  the same values without their signs, and the same ranges
+//   make-input tenth N     as unsigned, but one value fills one slot in ten
+//   make-input misled N    as unsigned, but the first 2^16 values are one value
 #include "crafted.hpp"
 
 #include <algorithm>
@@ -89,6 +94,24 @@ void writeMid(std::mt19937_64& rng, int64_t n)
     }
 }
 
+// n values and n ranges of random ends: the values of `signed` from
+// -2^30..2^30, or those of another kind in their place, every one drawn all
+// the same so that the ranges are the same.
+void writeKind(std::mt19937_64& rng, int64_t n, std::string_view kind)
+{
+    put(n, ' ');
+    put(n, '\n');
+    for (int64_t i = 0; i < n; ++i) {
+        const auto magnitude = static_cast<int64_t>(rng() % ((uint64_t{1} << 30) + 1));
+        const bool negative = rng() % 2 != 0, tenth = rng() % 10 == 0;
+        int64_t v = kind == "signed" && negative ? -magnitude : magnitude;
+        if ((kind == "tenth" && tenth) || (kind == "misled" && i < (int64_t{1} << 16)))
+            v = 7;
+        put(v, '\n');
+    }
+    writeRanges(rng, n, n, n);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,6 +136,8 @@ int main(int argc, char** argv)
         const int64_t n = std::atoll(argv[2]);
         const CraftedKind k = kind == "collide" ? collide(n) : climb(n);
         writeCase(rng, crafted(rng, n, k.bits, k.perPrefix, KNOWN_SEED), n);
+    } else if ((kind == "signed" || kind == "unsigned" || kind == "tenth" || kind == "misled") && argc == 3) {
+        writeKind(rng, std::atoll(argv[2]), kind);
     } else if (kind == "small" && argc == 2) {
         for (int c = 0; c < 100000; ++c)
             writeCase(rng, 100, 100, 200, 100);
@@ -129,7 +154,8 @@ int main(int argc, char** argv)
         std::fputs("0\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
-        std::fputs("usage: make-input low N | mid N [C] | small | grille | stride N S | spread N | collide N | climb N\n", stderr);
+        std::fputs("usage: make-input low N | mid N [C] | small | grille | stride N S | spread N | collide N | climb N |\n"
+                   "       signed N | unsigned N | tenth N | misled N\n", stderr);
         return 2;
     }
     out += "\n0 0\n";

@@ -438,36 +438,49 @@ TEST(Linking, PartsOfSlotsFarApart)
     EXPECT_EQ(X, naiveX(raw)) << "steps of stepMost";
 }
 
-// The parts are taken for many values evenly spread over them, and not for
-// few values, one value filling half the slots, or values crafted against
-// the hash.
+// The parts are taken for many values evenly spread over them, wherever in
+// the case they lie, a value that fills much of it counting once; not for
+// few values, or values crafted against the hash. Where a value fills much
+// of the case, X built in parts is the naive one.
 TEST(Linking, PartsTakenWhereTheyPay)
 {
     std::mt19937_64 rng(20261221);
     const size_t n = 1 << 20;
     const int32_t bits = unique::partBits(n);
     const unique::Tabulation hash(KNOWN_SEED);
-    const auto drawn = [&](uint32_t alphabet, bool halfOneValue) {
+    // Values below alphabet, the slots that `one` picks holding the value 5.
+    const auto drawn = [&](uint32_t alphabet, const std::function<bool(size_t)>& one) {
         std::vector<int32_t> raw(n);
         for (size_t i = 0; i < n; ++i)
-            raw[i] = halfOneValue && i % 2 ? 5 : static_cast<int32_t>(rng() % alphabet);
+            raw[i] = one(i) ? 5 : static_cast<int32_t>(rng() % alphabet);
         return raw;
     };
+    const auto none = [](size_t) { return false; };
     struct Row {
         const char* kind;
         std::vector<int32_t> raw;
         bool pays;
     };
     const Row rows[] = {
-        {"1000 values", drawn(1000, false), false},
-        {"4000 values", drawn(4000, false), false},
-        {"40000 values", drawn(40000, false), true},
-        {"2^30 values", drawn(1u << 30, false), true},
-        {"half of one value", drawn(1u << 30, true), false},
+        {"1000 values", drawn(1000, none), false},
+        {"4000 values", drawn(4000, none), false},
+        {"40000 values", drawn(40000, none), true},
+        {"2^30 values", drawn(1u << 30, none), true},
+        {"half of one value", drawn(1u << 30, [](size_t i) { return i % 2 != 0; }), true},
+        {"one value in ten slots", drawn(1u << 30, [](size_t i) { return i % 10 == 1; }), true},
+        {"the first 2^16 slots one value", drawn(1u << 30, [](size_t i) { return i < (1u << 16); }), true},
+        {"the first 2^16 slots random, the rest one value", drawn(1u << 30, [](size_t i) { return i >= (1u << 16); }),
+         false},
         {"collide", crafted(rng, n, 10, n, KNOWN_SEED), false},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(unique::partsPay(row.raw, hash, bits), row.pays) << row.kind;
+        if (row.pays && row.raw[1] == 5) {
+            std::vector<int32_t> X(n, -7);
+            EXPECT_TRUE(unique::tryParts(row.raw, X, hash, bits, noHelpers)) << row.kind;
+            EXPECT_EQ(X, naiveX(row.raw)) << row.kind;
+        }
+    }
 }
 
 // A value v whose entry stands after that of another value u with the same

@@ -140,7 +140,9 @@ struct Avx2Numbers {
         const char* p = s; // the window's first byte: white space or a token's first byte
         while (r.count < most && limit - p >= 64) {
             uint64_t digit = 0, space = 0, sign = 0, minus = 0;
-            masksOf(p, digit, space, sign, minus);
+            masksOf(p, digit, space);
+            if (~(digit | space) != 0)
+                signsOf(p, sign, minus);
             const uint64_t signs = sign & (digit >> 1 | uint64_t{1} << 63) & (space << 1 | 1);
             const uint64_t other = ~(digit | space | signs);
             const uint64_t before = other ? (uint64_t{1} << std::countr_zero(other)) - 1 : ~uint64_t{0};
@@ -150,20 +152,9 @@ struct Avx2Numbers {
             const uint64_t token = (digit | signs) & before;
             uint64_t starts = token & ~(token << 1);
             uint64_t ends = digit & (space >> 1) & before;
-            for (; ends != 0 && r.count < most; starts &= starts - 1, ends &= ends - 1) {
-                const int32_t first = std::countr_zero(starts), last = std::countr_zero(ends);
-                const auto signed_ = static_cast<int32_t>(signs >> first & 1);
-                const auto negative = static_cast<uint32_t>(minus >> first & 1);
-                const int32_t length = last - first + 1 - signed_;
-                if (length > 10)
-                    return r;
-                const uint64_t v = valueOf(p + first + signed_, length);
-                if (v > uint64_t{INT32_MAX} + negative)
-                    return r;
-                to[r.count++] = static_cast<int32_t>(negative ? 0 - v : v);
-                r.lastStart = r.stop;
-                r.stop = p + last + 1;
-            }
+            if (!(signs != 0 ? take<true>(r, p, starts, ends, signs, minus, to, most)
+                             : take<false>(r, p, starts, ends, signs, minus, to, most)))
+                return r;
             if (r.count == most || other != 0)
                 return r;
             // The window holds only tokens and white space: the next one
@@ -182,18 +173,54 @@ struct Avx2Numbers {
     }
 
 private:
-    // A bit for each of the 64 bytes from p that is a digit, white space, a
-    // sign and a minus sign.
-    [[gnu::target("avx2")]] static void masksOf(const char* p, uint64_t& digit, uint64_t& space, uint64_t& sign,
-                                                uint64_t& minus)
+    // The whole tokens of the window at p, which `starts` and `ends` mark, into
+    // r, up to `most` numbers in all; false where one is too long or too
+    // large. A window without signs takes none.
+    template <bool withSigns>
+    [[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::always_inline]] static bool
+    take(Parsed& r, const char* p, uint64_t& starts, uint64_t& ends, uint64_t signs, uint64_t minus, int32_t* to,
+         int32_t most)
+    {
+        for (; ends != 0 && r.count < most; starts &= starts - 1, ends &= ends - 1) {
+            const int32_t first = std::countr_zero(starts), last = std::countr_zero(ends);
+            int32_t signed_ = 0;
+            uint32_t negative = 0;
+            if constexpr (withSigns) {
+                signed_ = static_cast<int32_t>(signs >> first & 1);
+                negative = static_cast<uint32_t>(minus >> first & 1);
+            }
+            const int32_t length = last - first + 1 - signed_;
+            if (length > 10)
+                return false;
+            const uint64_t v = valueOf(p + first + signed_, length);
+            if (v > uint64_t{INT32_MAX} + negative)
+                return false;
+            to[r.count++] = static_cast<int32_t>(withSigns && negative ? 0 - v : v);
+            r.lastStart = r.stop;
+            r.stop = p + last + 1;
+        }
+        return true;
+    }
+
+    // A bit for each of the 64 bytes from p that is a digit, and for each
+    // that is white space.
+    [[gnu::target("avx2")]] static void masksOf(const char* p, uint64_t& digit, uint64_t& space)
     {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         digit = bitsOf(isDigit(lo)) | bitsOf(isDigit(hi)) << 32;
         space = bitsOf(isWhite(lo)) | bitsOf(isWhite(hi)) << 32;
+    }
+
+    // A bit for each of the 64 bytes from p that is a sign, and for each that
+    // is a minus sign: asked only of a window with bytes other than digits
+    // and white space.
+    [[gnu::target("avx2")]] static void signsOf(const char* p, uint64_t& sign, uint64_t& minus)
+    {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         const __m256i dash = _mm256_set1_epi8('-'), plus = _mm256_set1_epi8('+');
-        const __m256i minusLo = _mm256_cmpeq_epi8(lo, dash), minusHi = _mm256_cmpeq_epi8(hi, dash);
-        minus = bitsOf(minusLo) | bitsOf(minusHi) << 32;
+        minus = bitsOf(_mm256_cmpeq_epi8(lo, dash)) | bitsOf(_mm256_cmpeq_epi8(hi, dash)) << 32;
         sign = minus | bitsOf(_mm256_cmpeq_epi8(lo, plus)) | bitsOf(_mm256_cmpeq_epi8(hi, plus)) << 32;
     }
 

@@ -71,14 +71,15 @@ inline int32_t tableBits(size_t slots)
     return std::clamp(static_cast<int32_t>(std::bit_width(leastEntries(slots) - 1)), 4, mostTableBits);
 }
 
-// A part's room for linking its slots: the part's slots, read back from its
-// steps, and its table of (value, slot) pairs, which stays in the cache.
-// The parts are linked one by one in one of these, or by a team, each
-// thread in its own.
+// A part's room for linking its slots: its table of (value, slot) pairs,
+// which stays in the cache, and a ring of the slots next read back from the
+// part's steps. The parts are linked one by one in one of these, or by a
+// team, each thread in its own; its room is the same however many slots a
+// part holds, as a value that fills much of the case puts them in one.
 class PartLinker {
 public:
-    // Room for parts of at most `largest` slots.
-    explicit PartLinker(size_t largest) : slots(largest + ahead), table(size_t{1} << tableBits(largest)) {}
+    // Room for parts of at most `largest` steps.
+    explicit PartLinker(size_t largest) : table(size_t{1} << tableBits(largest)) {}
 
     // Links the part whose steps these are, in X, which holds each of its
     // slots' values, under the top `bits` bits of `hash`, within `budget`;
@@ -86,35 +87,43 @@ public:
     bool link(std::span<const uint16_t> steps, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
               ProbeBudget budget = ProbeBudget())
     {
-        size_t n = 0;
-        int32_t s = -1;
-        for (const uint16_t e : steps) {
-            s += e == 0 ? static_cast<int32_t>(stepMost) : e;
-            slots[n] = s;
-            n += e != 0;
-        }
-        const int32_t entryBits = tableBits(n);
+        const int32_t entryBits = tableBits(steps.size()); // a step for each slot, and a few of 0
         const size_t entries = size_t{1} << entryBits, mask = entries - 1;
         std::fill_n(table.begin(), entries, Entry{0, 0});
         // Distinct values the table takes, at the load of 3/4 that every
         // table holds to: a part larger than the largest table may hold more.
         auto room = static_cast<int64_t>(entries - entries / 4);
-        const auto home = [&](size_t k) -> uint32_t {
-            return (hash(X[static_cast<size_t>(slots[k])]) << bits) >> (32 - entryBits);
+        // Slots read back from the steps into the ring, `ahead` of the slot
+        // being linked.
+        size_t step = 0, read = 0;
+        int32_t s = -1;
+        const auto readTo = [&](size_t until) {
+            while (read < until && step < steps.size()) {
+                const uint16_t e = steps[step++];
+                s += e == 0 ? static_cast<int32_t>(stepMost) : e;
+                ring[read % ring.size()] = s;
+                read += e != 0;
+            }
         };
+        const auto slotOf = [&](size_t k) { return ring[k % ring.size()]; };
+        const auto home = [&](size_t k) -> uint32_t {
+            return (hash(X[static_cast<size_t>(slotOf(k))]) << bits) >> (32 - entryBits);
+        };
+        readTo(ahead);
         std::array<uint32_t, near> homes; // of slots k to k + near - 1, at k % near
-        for (size_t k = 0; k < std::min(n, near); ++k)
+        for (size_t k = 0; k < std::min(read, near); ++k)
             homes[k] = home(k);
-        for (size_t k = 0; k < n; ++k) {
+        for (size_t k = 0; k < read; ++k) {
             budget.slot();
-            if (k + ahead < n)
-                prefetch(&X[static_cast<size_t>(slots[k + ahead])]);
+            readTo(k + ahead + 1);
+            if (k + ahead < read)
+                prefetch(&X[static_cast<size_t>(slotOf(k + ahead))]);
             size_t h = homes[k % near];
-            if (k + near < n) {
+            if (k + near < read) {
                 homes[k % near] = home(k + near);
                 prefetch(&table[homes[k % near]]);
             }
-            const int32_t slot = slots[k];
+            const int32_t slot = slotOf(k);
             int32_t& x = X[static_cast<size_t>(slot)];
             const int32_t v = x;
             while (table[h].slot != 0 && table[h].value != v) {
@@ -138,14 +147,14 @@ private:
     static constexpr size_t ahead = 128; // slots whose lines of X are fetched ahead,
     static constexpr size_t near = 16;   // and whose homes are worked out and fetched ahead
 
-    std::vector<int32_t> slots;
+    std::array<int32_t, 2 * ahead> ring;
     std::vector<Entry> table;
 };
 
 // Stored slots from which the parts are linked by a team of helpers beside
-// the caller. Each thread's PartLinker holds some 0.6 MB, which from 2^23
-// slots weighs under 0.4 bytes a value, where at 2^22 it took a case's peak
-// from 10.9 bytes a value to 11.1. Cases of 10^7 values then took 0.90-0.92
+// the caller. Each thread's PartLinker holds some 0.5 MB, 1 MB at most, which
+// from 2^23 slots weighs under 0.4 bytes a value, where at 2^22 it took a
+// case's peak from 10.9 bytes a value to 11.1. Cases of 10^7 values then took 0.90-0.92
 // times as long as linked by the caller alone, and the largest case 0.5.
 constexpr size_t linkTogetherFrom = size_t{1} << 23;
 
@@ -205,7 +214,7 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
         start[p + 1] += step <= stepMost ? 1 : 1 + (step - 1) / stepMost;
         latest[p] = i;
     }
-    size_t largest = 0; // a part's slots, at most
+    size_t largest = 0; // a part's steps, at most
     for (size_t p = 0; p < parts; ++p) {
         largest = std::max<size_t>(largest, start[p + 1]);
         start[p + 1] += start[p];
@@ -234,42 +243,49 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
 }
 
 constexpr size_t partsFrom = size_t{1} << 19;   // stored slots of the least case built in parts
-constexpr size_t sampleSlots = size_t{1} << 16; // the first slots, which tell whether the parts pay
+constexpr size_t sampleSlots = size_t{1} << 16; // slots of the sample, which tells whether the parts pay,
+constexpr size_t sampleRun = 64;                // in runs of this many, spread evenly over the case
 constexpr int32_t fewMost = 1 << 13;            // values in the sample, at most, for few
-// A part of the sample may hold at most unevenMost times its even share, as
-// a part's largest table takes four times what the average part holds, and
-// unevenSlack slots more, for the chance spread of small shares: with the
-// most parts a share of the sample is 4 slots.
+// A part may hold at most unevenMost times its even share of the sample's
+// distinct values, as a part's largest table takes four times what the
+// average part holds, and unevenSlack more, for the chance spread of small
+// shares: with the most parts a share of the sample is 4 values or fewer.
 constexpr int32_t unevenMost = 1 << (mostTableBits - partSlotBits);
 constexpr int32_t unevenSlack = 32;
 
-// Whether a case's first sampleSlots slots tell that building X in parts
-// chosen by `bits` bits of `hash` pays, where one table would touch memory
-// at random for nearly every slot: where they hold more than some fewMost
-// distinct values, as the buckets of their hashes' low 16 bits tell, and
-// their parts are about even. Where the values are few, their entries in one
-// table stay in the cache, and the values that repeat are met again while in
-// it, while the parts would touch X at random still: at 10^7 values from an
-// alphabet of 4000 the parts took 1.7 times as long as the table, from one of
-// 16000 0.93 times, and from 2^20 or more half as long. Parts far from even,
-// as a value that fills much of the case makes them, or values crafted
-// against the hash, would hold more than the cache.
+// Whether a sample of the case, runs of slots spread evenly over all of it,
+// tells that building X in parts chosen by `bits` bits of `hash` pays, where
+// one table would touch memory at random for nearly every slot: where it
+// holds more than some fewMost distinct values, as the buckets of their
+// hashes' low 16 bits tell, and those are about even over the parts. Where
+// the values are few, their entries in one table stay in the cache, and the
+// values that repeat are met again while in it, while the parts would touch
+// X at random still: at 10^7 values from an alphabet of 4000 the parts took
+// 1.7 times as long as the table, from one of 16000 0.93 times, and from
+// 2^20 or more half as long. Parts far from even in their distinct values,
+// as values crafted against the hash make them, would hold more than their
+// tables take; a value that fills much of the case counts once.
 inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32_t bits)
 {
-    const size_t sample = std::min(raw.size(), sampleSlots);
+    const size_t runs = std::max<size_t>(sampleSlots / sampleRun, 1);
     std::array<uint64_t, (1 << 16) / 64> seen{};
     std::vector<int32_t> inPart(size_t{1} << bits, 0);
     const PartOf partOf(bits);
-    int32_t largest = 0;
-    for (size_t i = 0; i < sample; ++i) {
-        const uint32_t h = hash(raw[i]);
-        seen[(h & 0xffff) / 64] |= uint64_t{1} << (h % 64);
-        largest = std::max(largest, ++inPart[partOf(h)]);
+    int32_t largest = 0, buckets = 0;
+    for (size_t r = 0; r < runs; ++r) {
+        const size_t from = raw.size() > sampleSlots ? r * (raw.size() - sampleRun) / (runs - 1) : r * sampleRun;
+        for (size_t i = from; i < std::min(from + sampleRun, raw.size()); ++i) {
+            const uint32_t h = hash(raw[i]);
+            uint64_t& w = seen[(h & 0xffff) / 64];
+            const uint64_t bit = uint64_t{1} << (h % 64);
+            if ((w & bit) == 0) {
+                w |= bit;
+                ++buckets;
+                largest = std::max(largest, ++inPart[partOf(h)]);
+            }
+        }
     }
-    int32_t buckets = 0;
-    for (const uint64_t w : seen)
-        buckets += std::popcount(w);
-    return buckets > fewMost && static_cast<size_t>(largest) <= unevenMost * (sample >> bits) + unevenSlack;
+    return buckets > fewMost && largest <= unevenMost * (buckets >> bits) + unevenSlack;
 }
 
 } // namespace unique
