@@ -662,21 +662,20 @@ bool same(const unique::Answer& got, const unique::Answer& want)
     return got.verdict == want.verdict && (!want.repeats() || got.value == want.value);
 }
 
-// A case's answers over its values and their X, as the solver lays them out:
-// X in the upper half of the answers' room, and the values turned into the
-// repeats' values.
+// A case's answers over its values and their X, each copied, as the pass
+// turns them into the tops and the repeats' values.
 class Answers {
 public:
-    Answers(const std::vector<int32_t>& values, const std::vector<int32_t>& X, unique::Helpers& helpers)
-        : room(unique::answersRoomOf(values.size())), repeated(values.begin(), values.end()),
-          answers((std::copy(X.begin(), X.end(), unique::xIn(room).begin()), room), repeated, helpers)
+    Answers(const std::vector<int32_t>& values, const std::vector<int32_t>& X)
+        : tops(X), repeated(values), answers(tops, repeated, marks)
     {
     }
 
     const unique::PrefixAnswers& get() const { return answers; }
 
 private:
-    std::vector<int32_t> room, repeated;
+    std::vector<int32_t> tops, repeated;
+    unique::RepeatMarks marks;
     unique::PrefixAnswers answers;
 };
 
@@ -704,7 +703,7 @@ TEST(Answers, EveryRangeOfSmallCases)
             if (n < static_cast<size_t>(M))
                 raw.push_back(unique::filler);
             const std::vector<int32_t> X = naiveX(raw);
-            const Answers s(raw, X, noHelpers);
+            const Answers s(raw, X);
             for (int32_t a = 0; a < M; ++a)
                 for (int32_t b = -1; b < M; ++b)
                     ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b)))
@@ -714,7 +713,7 @@ TEST(Answers, EveryRangeOfSmallCases)
 
 // Random ranges of widths spread from 1 to the case, reversed ones and ones
 // past the stored slots among them, over a case of 2^16 + 1 values drawn
-// from 2^15 and one of 2^21 + 5 values, whose entries the helpers fault in.
+// from 2^15 and one of 2^21 + 5 values.
 TEST(Answers, RandomRangesOfLargerCases)
 {
     std::mt19937 rng(20261228);
@@ -722,7 +721,7 @@ TEST(Answers, RandomRangesOfLargerCases)
         std::vector<int32_t> raw = randomValues(rng, n, static_cast<uint32_t>(n < 100000 ? 1 << 15 : n));
         raw.push_back(unique::filler);
         const std::vector<int32_t> X = naiveX(raw);
-        const Answers s(raw, X, allHelpers);
+        const Answers s(raw, X);
         const auto N = static_cast<int32_t>(raw.size());
         const auto M = static_cast<int32_t>(std::bit_ceil(n));
         for (int round = 0; round < 300; ++round) {
@@ -1018,7 +1017,7 @@ TEST(Slices, AgreeWhateverTheHelpers)
     std::vector<int32_t> raw = randomValues(rng, stored - 1, stored / 6);
     raw.push_back(unique::filler);
     const std::vector<int32_t> X = naiveX(raw);
-    const Answers answers(raw, X, noHelpers);
+    const Answers answers(raw, X);
     const auto M = static_cast<int32_t>(std::bit_ceil(stored));
     std::vector<unique::Range> ranges(unique::answerTogetherFrom + 3000);
     for (unique::Range& r : ranges) {

@@ -1,5 +1,6 @@
-// Every range's answer from what lies at its end: two numbers for each slot,
-// worked out once from X in one pass, and the repeat's value beside them.
+// Every range's answer from what lies at its end: the largest X up to there,
+// the repeat's value and the last slot before it that repeats a value, each
+// worked out once from X in one pass.
 //
 // As X[i] <= i, no slot before a has an X above a - 1: so the largest X from
 // slot 0 to b, the slot's `top`, exceeds a exactly when the range a..b
@@ -8,14 +9,18 @@
 // does not repeat holds only first occurrences exactly when the last slot up
 // to b whose X is not 0, the slot's `last`, lies before a. And the repeat's
 // value is that of the slot where the top was reached, which X linked to an
-// earlier occurrence of its own value: the pass puts it in place of the
-// slot's value. So a range reads its end's two numbers, one entry, and its
-// end's value, whatever its width.
+// earlier occurrence of its own value.
+//
+// The pass puts each slot's top in place of its X and the repeat's value in
+// place of its value, and marks the slots whose X is not 0 in a bit each,
+// 64 slots a word, beside the last such slot before each word: a slot's last
+// is the highest mark of its word up to it, or else the last before the
+// word. So a range reads its end's top and value, a line of each, and two
+// entries of the marks, which weigh 0.19 bytes a slot and stay in the cache
+// far longer, whatever its width.
 #pragma once
 
 #include "answer.hpp"
-#include "faults.hpp"
-#include "helpers.hpp"
 #include "max.hpp"
 #include "memory.hpp"
 #include "prefetch.hpp"
@@ -29,21 +34,6 @@
 
 namespace unique {
 
-// The room of the answers over `stored` slots: two numbers a slot, top and
-// last. X is written to its upper half first, where the pass that turns X
-// into the entries reads each slot of X before it writes over it, as entry
-// i ends at 2i + 2 <= stored + i + 1.
-inline size_t answersRoomOf(size_t stored)
-{
-    return 2 * stored;
-}
-
-// Where X stands in that room.
-inline std::span<int32_t> xIn(std::span<int32_t> room)
-{
-    return room.subspan(room.size() / 2);
-}
-
 // Where a reversed range a..b with a > 0 parts, b below 0 counting as 0:
 // the start of the widest aligned block of slots that holds a and not b.
 inline int32_t split(int32_t a, int32_t b)
@@ -52,23 +42,38 @@ inline int32_t split(int32_t a, int32_t b)
     return a >> h << h;
 }
 
-// The answers of a case's ranges, over its entries and the values that the
-// pass left in place of the stored values.
+// The marks of the slots that repeat a value, a bit each, and the last such
+// slot before each word of them: room that its owner keeps from case to
+// case, or for one case.
+struct RepeatMarks {
+    static constexpr int32_t wordSlots = 64;
+
+    // Room for the marks of `stored` slots.
+    void fit(size_t stored)
+    {
+        const size_t n = (stored + wordSlots - 1) / wordSlots;
+        if (words.size() < n) {
+            words.resize(n);
+            lastBefore.resize(n);
+        }
+    }
+
+    Array<uint64_t> words;
+    Array<int32_t> lastBefore; // -1 where there is none
+};
+
+// The answers of a case's ranges, over the tops and values that the pass
+// left in place of X and of the stored values.
 class PrefixAnswers {
 public:
-    // Turns X, in the upper half of `room`, into the entries, and the values
-    // `raw` into the repeats' values; both must outlive the answers. Helpers
-    // fault in the pages of the entries as they are written.
-    PrefixAnswers(std::span<int32_t> room, std::span<int32_t> raw, Helpers& helpers)
-        : entries(room.data()), values(raw.data()), stored(static_cast<int32_t>(raw.size()))
+    // Turns X into the tops and the values `raw` into the repeats' values,
+    // and marks the slots that repeat in `marks`, fitted to the case; all
+    // three must outlive the answers.
+    PrefixAnswers(std::span<int32_t> X, std::span<int32_t> raw, RepeatMarks& marks)
+        : tops(X.data()), values(raw.data()), words((marks.fit(raw.size()), marks.words.data())),
+          lastBefore(marks.lastBefore.data()), stored(static_cast<int32_t>(raw.size()))
     {
-        const Region written = regionOf(room.data(), room.size() / 2); // what X does not hold yet
-        if (written.bytes >= faultAheadFrom) {
-            const FaultAhead ahead(helpers, {written});
-            fill(room.data(), xIn(room).data(), raw.data(), stored);
-        } else {
-            fill(room.data(), xIn(room).data(), raw.data(), stored);
-        }
+        fill(X.data(), raw.data(), marks.words.data(), marks.lastBefore.data(), stored);
     }
 
     PrefixAnswers(const PrefixAnswers&) = delete;
@@ -77,9 +82,11 @@ public:
     // Asks for what the answer of the range of slots a..b reads.
     [[gnu::always_inline]] void prefetch(Range r) const
     {
-        const int32_t at = std::min(max(r.b, 0), stored - 1);
-        unique::prefetch(&entries[2 * static_cast<size_t>(at)]);
+        const auto at = static_cast<size_t>(std::min(max(r.b, 0), stored - 1));
+        unique::prefetch(&tops[at]);
         unique::prefetch(&values[at]);
+        unique::prefetch(&words[at / RepeatMarks::wordSlots]);
+        unique::prefetch(&lastBefore[at / RepeatMarks::wordSlots]);
     }
 
     // The answer of the range of slots a..b, a >= 0, b >= -1: a reversed one
@@ -88,26 +95,43 @@ public:
     {
         if (r.a > r.b || r.b >= stored) [[unlikely]]
             return beyond(r);
-        const int32_t top = entries[2 * static_cast<size_t>(r.b)], last = entries[2 * static_cast<size_t>(r.b) + 1];
+        const auto b = static_cast<uint32_t>(r.b);
+        const int32_t top = tops[b];
+        const uint64_t upTo = words[b / RepeatMarks::wordSlots] << (RepeatMarks::wordSlots - 1 - b % RepeatMarks::wordSlots);
+        const int32_t last = upTo != 0 ? r.b - std::countl_zero(upTo) : lastBefore[b / RepeatMarks::wordSlots];
         int32_t verdict = r.a > last ? 0 : -1;
         verdict = r.a < top ? top : verdict;
-        return {verdict, values[r.b]};
+        return {verdict, values[b]};
     }
 
 private:
-    // The entries and the repeats' values, from X and the values.
-    static void fill(int32_t* entry, const int32_t* X, int32_t* value, int32_t n)
+    // The tops, the repeats' values and the marks, from X and the values.
+    static void fill(int32_t* X, int32_t* value, uint64_t* words, int32_t* lastBefore, int32_t n)
     {
         int32_t top = 0, last = -1, repeated = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t x = X[i], v = value[i];
-            repeated = x > top ? v : repeated;
-            top = max(top, x);
-            last = x != 0 ? i : last;
-            entry[2 * static_cast<size_t>(i)] = top;
-            entry[2 * static_cast<size_t>(i) + 1] = last;
-            value[i] = repeated;
+        for (int32_t from = 0; from < n; from += RepeatMarks::wordSlots) {
+            const int32_t to = std::min(from + RepeatMarks::wordSlots, n);
+            uint64_t word = 0;
+            for (int32_t i = from; i < to; ++i) {
+                const int32_t x = X[i], v = value[i];
+                repeated = x > top ? v : repeated;
+                top = max(top, x);
+                word |= static_cast<uint64_t>(x != 0) << (i - from);
+                X[i] = top;
+                value[i] = repeated;
+            }
+            const auto w = static_cast<size_t>(from / RepeatMarks::wordSlots);
+            words[w] = word;
+            lastBefore[w] = last;
+            if (word != 0)
+                last = from + RepeatMarks::wordSlots - 1 - std::countl_zero(word);
         }
+    }
+
+    // Whether slot i repeats a value: past the stored slots each does.
+    bool repeatsAt(int32_t i) const
+    {
+        return i >= stored || (words[static_cast<size_t>(i) / RepeatMarks::wordSlots] >> (i % RepeatMarks::wordSlots) & 1) != 0;
     }
 
     // Past the stored slots each slot i has X = i (slots.hpp), so a range
@@ -122,12 +146,13 @@ private:
         if (r.a == 0)
             return {0, 0};
         const int32_t z = split(r.a, r.b);
-        const auto repeats = [this](int32_t i) { return i >= stored || entries[2 * static_cast<size_t>(i) + 1] == i; };
-        return {repeats(z - 1) || repeats(z) ? -1 : 0, 0};
+        return {repeatsAt(z - 1) || repeatsAt(z) ? -1 : 0, 0};
     }
 
-    const int32_t* entries;
+    const int32_t* tops;
     const int32_t* values;
+    const uint64_t* words;
+    const int32_t* lastBefore;
     int32_t stored;
 };
 

@@ -1,13 +1,11 @@
 // The room of a case too large for the cache, which the case loop owns: its
-// values' and its answers', in whose upper half X is written (prefix.hpp),
-// asked for as the header is read, and the pages of the values and of X
-// faulted in by helpers while the values are.
+// values' and X's, asked for as the header is read, and their pages faulted
+// in by helpers while the values are.
 #pragma once
 
 #include "faults.hpp"
 #include "helpers.hpp"
 #include "memory.hpp"
-#include "prefix.hpp"
 #include "slots.hpp"
 
 #include <cstddef>
@@ -26,8 +24,8 @@ constexpr size_t valuesAhead = size_t{1} << 26;
 // Room for every stored slot is asked for at once, so that the values are
 // never copied as they come: a large array is mapped, and only what the
 // values fill is touched. A header may claim more values than follow, so a
-// refusal is no error yet: the values then take room as they come, and the
-// answers' is asked for again once they are in.
+// refusal is no error yet: the values then take room as they come, and X's
+// is asked for again once they are in.
 //
 // When the case is done, the CaseRoom, made before any other room of the
 // case and so gone after all of them, gives the values' room back; and a
@@ -38,13 +36,13 @@ constexpr size_t valuesAhead = size_t{1} << 26;
 class CaseRoom {
 public:
     // `raw` emptied, with room for the case's stored slots where the system
-    // grants it; the answers' room likewise; the pages of the values and of X
-    // faulted in ahead of the values.
+    // grants it; X's room likewise; the pages of both faulted in ahead of the
+    // values.
     CaseRoom(const CaseSize& size, Array<int32_t>& raw, Helpers& helpers)
-        : values(raw), stored(size.stored), reserved(roomForValues(raw, stored)), answers(roomForAnswers(stored)),
+        : values(raw), stored(size.stored), reserved(roomForValues(raw, stored)), x(roomForX(stored)),
           ahead(std::in_place, helpers,
                 std::initializer_list<Region>{regionOf(raw.data(), reserved ? raw.capacity() : 0),
-                                              answers ? regionOf(xIn(answers->all()).data(), stored) : Region{nullptr, 0}},
+                                              x ? regionOf(x->get(), stored) : Region{nullptr, 0}},
                 valuesAhead)
     {
     }
@@ -63,13 +61,13 @@ public:
     // The writer has stored `n` values.
     void reached(size_t n) { ahead->reached(n * sizeof(int32_t)); }
 
-    // Once the values are in: the answers' room, of answersRoomOf(stored)
-    // entries, asked for again where the system refused it. The pages left
-    // are the writer's to fault in.
-    Room<int32_t> takeAnswers()
+    // Once the values are in: X's room, of `stored` slots, asked for again
+    // where the system refused it. The pages left are the writer's to fault
+    // in.
+    Room<int32_t> takeX()
     {
         ahead.reset();
-        return answers ? std::move(*answers) : Room<int32_t>(answersRoomOf(stored), Reads::atRandom);
+        return x ? std::move(*x) : Room<int32_t>(stored, Reads::atRandom);
     }
 
 private:
@@ -84,10 +82,10 @@ private:
         }
     }
 
-    static std::optional<Room<int32_t>> roomForAnswers(size_t n)
+    static std::optional<Room<int32_t>> roomForX(size_t n)
     {
         try {
-            return Room<int32_t>(answersRoomOf(n), Reads::atRandom);
+            return Room<int32_t>(n, Reads::atRandom);
         } catch (const std::bad_alloc&) {
             return std::nullopt;
         }
@@ -96,7 +94,7 @@ private:
     Array<int32_t>& values;
     size_t stored;
     bool reserved; // and so never moved while the values come
-    std::optional<Room<int32_t>> answers;
+    std::optional<Room<int32_t>> x;
     std::optional<FaultAhead> ahead;
 };
 

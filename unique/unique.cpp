@@ -21,15 +21,15 @@
 // - previous.hpp: X, where X[i] is one plus the slot of the previous
 //   occurrence of the value in slot i (0 for a first occurrence), from one
 //   hash table or, for a large case of many values, in parts (parts.hpp);
-// - prefix.hpp: X turned, in one pass, into two numbers a slot from which
-//   every range's answer follows at its end, and the values into the values
-//   that those answers repeat;
+// - prefix.hpp: X and the values turned, in one pass, into what every
+//   range's answer takes from its end: the largest X up to there, the value
+//   it repeats, and marks of the slots that repeat;
 // - queries.hpp: its ranges read and answered, and the answers' lines
 //   written (answer.hpp);
 // and then its empty line. A case that fits in the cache, of at most
 // smallMost stored slots, takes its room from memory kept from case to case,
 // grown to the largest such case, and answers each range as it is read; a
-// larger one takes its values' room and its answers' from a CaseRoom
+// larger one takes its values' room and X's from a CaseRoom
 // (room.hpp), answers its ranges a chunk at a time, fetching what each reads
 // ahead, and gives its memory back, its values' room included, before the
 // next header is read. The run's helper threads (helpers.hpp), counted once
@@ -100,9 +100,10 @@ Header readHeader(Reader& in)
     return {M, Q, line};
 }
 
-// The answers' room and the hash table that links X for a case of at most
-// smallMost stored slots, kept from case to case and grown to the largest
-// such case, so that a case no larger than those before allocates nothing.
+// X, the marks of the slots that repeat and the hash table that links X for
+// a case of at most smallMost stored slots, kept from case to case and grown
+// to the largest such case, so that a case no larger than those before
+// allocates nothing.
 class InCache {
 public:
     static bool fits(const CaseSize& size) { return size.stored <= static_cast<size_t>(smallMost); }
@@ -112,16 +113,17 @@ public:
         const size_t entries = tableEntries(raw.size());
         if (last.size() < entries)
             last.resize(entries);
-        if (room.size() < answersRoomOf(raw.size()))
-            room.resize(answersRoomOf(raw.size()));
-        const std::span<int32_t> answers = std::span(room).first(answersRoomOf(raw.size()));
-        linkInCache<tryGroups<Groups>>(raw, xIn(answers), std::span(last.data(), entries), hashing, helpers);
-        return PrefixAnswers(answers, raw, helpers);
+        if (x.size() < raw.size())
+            x.resize(raw.size());
+        const std::span<int32_t> X = std::span(x).first(raw.size());
+        linkInCache<tryGroups<Groups>>(raw, X, std::span(last.data(), entries), hashing, helpers);
+        return PrefixAnswers(X, raw, marks);
     }
 
 private:
     std::vector<int32_t> last; // the table that links X
-    Array<int32_t> room;       // the answers'
+    Array<int32_t> x;
+    RepeatMarks marks;
 };
 
 } // namespace
@@ -151,9 +153,10 @@ int main(int argc, char** argv)
             } else {
                 CaseRoom room(size, raw, helpers);
                 readValues(in, size, raw, [&room](size_t n) { room.reached(n); });
-                const Room<int32_t> entries = room.takeAnswers();
-                linkPrevious(raw, xIn(entries.all()), hashing, helpers);
-                const PrefixAnswers answers(entries.all(), raw, helpers);
+                const Room<int32_t> X = room.takeX();
+                linkPrevious(raw, X.all(), hashing, helpers);
+                RepeatMarks marks;
+                const PrefixAnswers answers(X.all(), raw, marks);
                 ChunkedAnswers(helpers).answer(in, header.Q, size.padded, answers, out);
             }
             out.put("\n");
