@@ -8,6 +8,7 @@
 // stays, and then says why.
 #pragma once
 
+#include "decimal.hpp"
 #include "space.hpp"
 
 #include <algorithm>
@@ -142,25 +143,25 @@ public:
     // "v", in plain decimal.
     void number(int32_t v)
     {
-        room(longestNumber);
-        p = std::to_chars(p, stop, v).ptr;
+        room(Decimal::room);
+        p = Decimal::write(p, v);
     }
 
     // "v\n"
     void line(int32_t v)
     {
-        room(longestNumber + 1);
-        p = std::to_chars(p, stop, v).ptr;
+        room(Decimal::room + 1);
+        p = Decimal::write(p, v);
         *p++ = '\n';
     }
 
     // "a b\n"
     void line(int32_t a, int32_t b)
     {
-        room(2 * longestNumber + 2);
-        p = std::to_chars(p, stop, a).ptr;
+        room(Decimal::longest + Decimal::room + 2);
+        p = Decimal::write(p, a);
         *p++ = ' ';
-        p = std::to_chars(p, stop, b).ptr;
+        p = Decimal::write(p, b);
         *p++ = '\n';
     }
 
@@ -184,8 +185,6 @@ public:
     }
 
 private:
-    static constexpr size_t longestNumber = 11; // "-2147483648"
-
     std::unique_ptr<char[]> io;
     char* const stop;
     char* p = io.get();

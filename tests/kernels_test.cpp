@@ -2,6 +2,7 @@
 // naive version written from its definition: every implementation on the
 // same hand-made and random inputs, exhaustively at small sizes.
 #include "../bench/crafted.hpp"
+#include "../common/decimal.hpp"
 #include "../unique/faults.hpp"
 #include "../unique/hash.hpp"
 #include "../unique/helpers.hpp"
@@ -299,6 +300,40 @@ TYPED_TEST(NumbersTest, AgreeWithTheDefinition)
         EXPECT_GE(r.stop - bytes.data(), atLeast) << "gives up early";
         got.resize(static_cast<size_t>(r.count));
         EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+    }
+}
+
+// ---- Decimals: a number written in plain decimal.
+
+template <class Decimal> class DecimalTest : public testing::Test {};
+using DecimalKinds = testing::Types<kit::PlainDecimal, kit::PairDecimal>;
+TYPED_TEST_SUITE(DecimalTest, DecimalKinds);
+
+// Every length and sign, the ends of the range, the powers of ten and their
+// neighbours, and random numbers of every length: as std::to_string writes
+// them, nothing written past the kernel's room.
+TYPED_TEST(DecimalTest, AgreesWithToString)
+{
+    std::vector<int32_t> numbers = {0, INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1};
+    for (int64_t ten = 1; ten <= INT32_MAX; ten *= 10)
+        for (const int64_t d : {-1, 0, 1})
+            if (ten + d <= INT32_MAX) {
+                numbers.push_back(static_cast<int32_t>(ten + d));
+                numbers.push_back(static_cast<int32_t>(-(ten + d)));
+            }
+    std::mt19937 rng(20261229);
+    for (int k = 0; k < 200000; ++k)
+        numbers.push_back(static_cast<int32_t>(rng()) >> (rng() % 32));
+    for (const int32_t v : numbers) {
+        std::array<char, 64> out;
+        out.fill('#');
+        const char* end = TypeParam::write(out.data() + 8, v);
+        ASSERT_EQ(std::string_view(out.data() + 8, static_cast<size_t>(end - (out.data() + 8))), std::to_string(v));
+        ASSERT_LE(static_cast<size_t>(end - (out.data() + 8)), TypeParam::longest);
+        ASSERT_TRUE(std::all_of(out.begin(), out.begin() + 8, [](char c) { return c == '#'; })) << v;
+        ASSERT_TRUE(std::all_of(out.begin() + 8 + static_cast<ptrdiff_t>(TypeParam::room), out.end(),
+                                [](char c) { return c == '#'; }))
+            << v;
     }
 }
 

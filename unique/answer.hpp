@@ -8,7 +8,6 @@
 #include "slots.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -63,11 +62,13 @@ template <Writing how> [[gnu::always_inline]] inline void writeAnswer(kit::Write
             out.put("OK\n");
     } else {
         // Two texts of `text` bytes each: "OK\n", then "value\n", whose
-        // digits and sign take 11 bytes at most.
-        constexpr size_t text = 16, digitsMost = 11;
+        // digits and sign take 11 bytes at most, with room past them for
+        // the number's writer.
+        constexpr size_t text = 16;
+        static_assert(kit::Decimal::longest < text);
         constexpr int32_t okBytes = 3;
-        char texts[2 * text] = "OK\n";
-        char* end = std::to_chars(texts + text, texts + text + digitsMost, answer.value).ptr;
+        char texts[text + std::max(text, kit::Decimal::room + 1)] = "OK\n";
+        char* end = kit::Decimal::write(texts + text, answer.value);
         *end++ = '\n';
         const auto length = static_cast<int32_t>(end - (texts + text));
         char* p = out.room(sizeof markerText + text);
