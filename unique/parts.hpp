@@ -94,28 +94,20 @@ public:
         // table holds to: a part larger than the largest table may hold more.
         auto room = static_cast<int64_t>(entries - entries / 4);
         // Slots read back from the steps into the ring, `ahead` of the slot
-        // being linked.
-        size_t step = 0, read = 0;
-        int32_t s = -1;
-        const auto readTo = [&](size_t until) {
-            while (read < until && step < steps.size()) {
-                const uint16_t e = steps[step++];
-                s += e == 0 ? static_cast<int32_t>(stepMost) : e;
-                ring[read % ring.size()] = s;
-                read += e != 0;
-            }
-        };
+        // being linked at least, `ahead` of them at a time.
+        Cursor at{0, -1};
+        size_t read = readSlots(steps, at, 0, ring.size());
         const auto slotOf = [&](size_t k) { return ring[k % ring.size()]; };
         const auto home = [&](size_t k) -> uint32_t {
             return (hash(X[static_cast<size_t>(slotOf(k))]) << bits) >> (32 - entryBits);
         };
-        readTo(ahead);
         std::array<uint32_t, near> homes; // of slots k to k + near - 1, at k % near
         for (size_t k = 0; k < std::min(read, near); ++k)
             homes[k] = home(k);
         for (size_t k = 0; k < read; ++k) {
             budget.slot();
-            readTo(k + ahead + 1);
+            if (k % ahead == 0 && read == k + ahead)
+                read = readSlots(steps, at, read, k + ring.size());
             if (k + ahead < read)
                 prefetch(&X[static_cast<size_t>(slotOf(k + ahead))]);
             size_t h = homes[k % near];
@@ -144,6 +136,29 @@ private:
         int32_t value;
         int32_t slot; // one plus the latest slot of the value, 0 in an unused entry
     };
+
+    // Where the reading of a part's steps stands: the next step, and the slot
+    // read last.
+    struct Cursor {
+        size_t step;
+        int32_t slot;
+    };
+
+    // The slots from the `read`-th up to the `until`-th, or to the last, read
+    // from the steps into the ring; returns how many have been read.
+    [[gnu::noinline]] size_t readSlots(std::span<const uint16_t> steps, Cursor& at, size_t read, size_t until)
+    {
+        size_t step = at.step;
+        int32_t s = at.slot;
+        for (; read < until && step < steps.size(); ++step) {
+            const uint16_t e = steps[step];
+            s += e == 0 ? static_cast<int32_t>(stepMost) : e;
+            ring[read % ring.size()] = s;
+            read += e != 0;
+        }
+        at = {step, s};
+        return read;
+    }
     static constexpr size_t ahead = 128; // slots whose lines of X are fetched ahead,
     static constexpr size_t near = 16;   // and whose homes are worked out and fetched ahead
 
