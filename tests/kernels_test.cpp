@@ -1043,8 +1043,9 @@ TEST(Team, CallersFailureStopsTheHelpers)
 // ---- Answering a chunk of ranges, in slices by a team or by the caller.
 
 // The answers of random ranges of every kind, past the stored slots and
-// reversed ones among them, over a case: the same from a team of every kind
-// of helpers as from the definition.
+// reversed ones among them, over a case, and their lines: the same from a
+// team of every kind of helpers, which write the lines where they are
+// granted, as from the definition.
 TEST(Slices, AgreeWhateverTheHelpers)
 {
     std::mt19937 rng(20261231);
@@ -1062,8 +1063,13 @@ TEST(Slices, AgreeWhateverTheHelpers)
                             : unique::Range{a, std::min(a + width, M - 1)};
     }
     std::vector<unique::Answer> want;
-    for (const unique::Range& r : ranges)
+    std::string lines; // as the definition writes them
+    for (const unique::Range& r : ranges) {
         want.push_back(naiveAnswer(raw, X, r.a, r.b));
+        if (want.back().fresh())
+            lines += "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n";
+        lines += want.back().repeats() ? std::to_string(want.back().value) + "\n" : "OK\n";
+    }
     for (const auto& [kind, helpers] : helperKinds) {
         SCOPED_TRACE(kind);
         unique::Team team(*helpers, helpers->count());
@@ -1072,6 +1078,7 @@ TEST(Slices, AgreeWhateverTheHelpers)
         ASSERT_EQ(got.size(), want.size());
         for (size_t k = 0; k < want.size(); ++k)
             ASSERT_TRUE(same(got[k], want[k])) << "range " << k << ": " << ranges[k].a << ".." << ranges[k].b;
+        EXPECT_EQ(chunked.written(ranges, answers.get(), team), lines);
     }
 }
 

@@ -41,25 +41,42 @@ struct Answer {
     bool fresh() const { return verdict == 0; } // the marker line goes first
 };
 
+// The bytes of an answer's lines, at most, and the room that textOf() may
+// write into from where they start.
+constexpr size_t answerTextMost = markerLine.size() + kit::Decimal::longest + 1;
+constexpr size_t answerTextRoom = markerLine.size() + kit::Decimal::room + 1;
+
+// The answer's lines at p, with a branch on what it says: with the marker,
+// its line where the range is fresh; then "value" where it repeats, "OK"
+// otherwise. Returns their end.
+[[gnu::always_inline]] inline char* textOf(char* p, const Answer& answer)
+{
+    if (withMarker && answer.fresh()) {
+        std::memcpy(p, markerLine.data(), markerLine.size());
+        p += markerLine.size();
+    }
+    if (answer.repeats()) {
+        p = kit::Decimal::write(p, answer.value);
+        *p++ = '\n';
+    } else {
+        std::memcpy(p, "OK\n", 3);
+        p += 3;
+    }
+    return p;
+}
+
 // How an answer's lines are written: without a branch on what it says, for
 // a case answered as its ranges are read, whose answers mix at random; or
 // with one, for answers written a chunk at a time, where that measured
 // faster than the copies.
 enum class Writing { branchFree, branching };
 
-// The answer's lines: with the marker, its line where the range is fresh;
-// then "value" where it repeats, "OK" otherwise. Without a branch, every
-// text is made and copied whole, and the cursor advances past those that
-// hold.
+// The answer's lines, as textOf() gives them. Without a branch, every text
+// is made and copied whole, and the cursor advances past those that hold.
 template <Writing how> [[gnu::always_inline]] inline void writeAnswer(kit::Writer& out, const Answer& answer)
 {
     if constexpr (how == Writing::branching) {
-        if (withMarker && answer.fresh())
-            out.put(markerLine);
-        if (answer.repeats())
-            out.line(answer.value);
-        else
-            out.put("OK\n");
+        out.done(textOf(out.room(answerTextRoom), answer));
     } else {
         // Two texts of `text` bytes each: "OK\n", then "value\n", whose
         // digits and sign take 11 bytes at most, with room past them for

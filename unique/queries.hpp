@@ -16,7 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace unique {
 
@@ -60,8 +64,9 @@ constexpr int32_t sliceRanges = 1 << 12; // ranges of a slice of a chunk that a 
 constexpr int32_t slicesEach = 4;        // and otherwise so that each thread has four to take
 
 // Answers the ranges of a case a chunk at a time. It holds the chunk of
-// ranges as read and their answers: one for each case, whose room goes with
-// it.
+// ranges as read, their answers and, where helpers write them, their lines:
+// one for each case, whose room goes with it. The main thread alone reads
+// the ranges and writes the lines out, in input order.
 class ChunkedAnswers {
 public:
     explicit ChunkedAnswers(Helpers& from) : helpers(from) {}
@@ -75,8 +80,8 @@ public:
     void answer(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& answers, kit::Writer& out)
     {
         const int32_t most = std::clamp(M / slotsPerRange, chunkLeast, chunkMost);
-        prepare(std::min(Q, most));
         Team team(helpers, std::min(Q, most) >= answerTogetherFrom ? helpers.count() : 0);
+        prepare(std::min(Q, most), team);
         int32_t pending = 0; // ranges read and not yet answered
         Range* const chunk = ranges.data(); // kept in a register, as stores to it cannot move it
         std::array<int32_t, batch> ends;
@@ -99,52 +104,114 @@ public:
     }
 
     // The answers of the ranges `chunk`, in their order, as answer() gives
-    // those of a chunk it has read: for the tests.
+    // those of a chunk it has read, and their lines as it writes them: for
+    // the tests.
     std::span<const Answer> answered(std::span<const Range> chunk, const PrefixAnswers& answers, Team& team)
     {
         const auto n = static_cast<int32_t>(chunk.size());
-        prepare(n);
+        prepare(n, team);
         std::copy(chunk.begin(), chunk.end(), ranges.begin());
         answerRanges(n, answers, team);
         return std::span(found).first(chunk.size());
     }
+    std::string written(std::span<const Range> chunk, const PrefixAnswers& answers, Team& team)
+    {
+        const auto n = static_cast<int32_t>(chunk.size());
+        prepare(n, team);
+        std::copy(chunk.begin(), chunk.end(), ranges.begin());
+        std::string lines;
+        const auto put = [&lines](std::string_view s) { lines += s; };
+        writeChunk(answerRanges(n, answers, team), put);
+        return lines;
+    }
 
 private:
-    // Room for a chunk of n ranges, once for the case.
-    void prepare(int32_t n)
+    // Room for a chunk of n ranges, once for the case; and for their lines,
+    // where the team has helpers to write them and the system grants it.
+    void prepare(int32_t n, const Team& team)
     {
-        if (n > 0) {
-            ranges.resize(static_cast<size_t>(n));
-            found.resize(static_cast<size_t>(n));
+        if (n <= 0)
+            return;
+        ranges.resize(static_cast<size_t>(n));
+        found.resize(static_cast<size_t>(n));
+        if (team.size() > 0 && n >= answerTogetherFrom) {
+            try {
+                text.emplace(static_cast<size_t>(n) * (answerTextMost + answerTextRoom));
+                textEnds.resize(static_cast<size_t>(n));
+            } catch (const std::bad_alloc&) {
+                text.reset();
+            }
         }
+    }
+
+    // How a chunk was answered: in slices of `width` ranges, their lines
+    // written by the team where `lines` says so.
+    struct Sliced {
+        int32_t n, width;
+        size_t slices;
+        bool lines;
+    };
+
+    // Where slice s of `width` ranges writes its lines: as many bytes as its
+    // ranges' lines may take, and each answer's room past them.
+    static size_t textStart(size_t s, int32_t width)
+    {
+        return s * static_cast<size_t>(width) * answerTextMost + s * answerTextRoom;
     }
 
     // Answers the first n ranges of the chunk and writes their answers in
     // input order; returns how many are left pending, none.
     int32_t answerChunk(int32_t n, const PrefixAnswers& answers, kit::Writer& out, Team& team)
     {
-        answerRanges(n, answers, team);
-        for (int32_t k = 0; k < n; ++k)
-            writeAnswer<Writing::branching>(out, found[static_cast<size_t>(k)]);
+        const Sliced done = answerRanges(n, answers, team);
+        if (done.lines)
+            writeChunk(done, [&out](std::string_view s) { out.put(s); });
+        else
+            for (int32_t k = 0; k < n; ++k)
+                writeAnswer<Writing::branching>(out, found[static_cast<size_t>(k)]);
         return 0;
+    }
+
+    // The lines of a chunk answered, to `put` in pieces of at most
+    // textPiece bytes: those the team wrote, or else each answer's.
+    template <class Put> void writeChunk(const Sliced& done, Put put)
+    {
+        constexpr size_t textPiece = size_t{1} << 16;
+        if (done.lines) {
+            for (size_t s = 0; s < done.slices; ++s)
+                for (size_t at = textStart(s, done.width); at < textEnds[s]; at += textPiece)
+                    put(std::string_view(text->get() + at, std::min(textPiece, textEnds[s] - at)));
+            return;
+        }
+        std::array<char, answerTextRoom> one;
+        for (int32_t k = 0; k < done.n; ++k)
+            put(std::string_view(one.data(), static_cast<size_t>(textOf(one.data(), found[static_cast<size_t>(k)]) - one.data())));
     }
 
     // The answers of the first n ranges of the chunk. A chunk of
     // answerTogetherFrom ranges or more is answered in slices, each by the
-    // caller or a helper of the team, where it has helpers.
-    void answerRanges(int32_t n, const PrefixAnswers& answers, Team& team)
+    // caller or a helper of the team, where it has helpers, who then write
+    // each slice's lines too where the room for them was granted.
+    Sliced answerRanges(int32_t n, const PrefixAnswers& answers, Team& team)
     {
-        const int32_t width = n < answerTogetherFrom || team.size() == 0
-                                  ? n
-                                  : std::clamp(n / (slicesEach * (team.size() + 1)), 1, sliceRanges);
-        Pieces slices(static_cast<size_t>(n > 0 ? (n + width - 1) / width : 0));
+        const bool together = n >= answerTogetherFrom && team.size() > 0;
+        const int32_t width = together ? std::clamp(n / (slicesEach * (team.size() + 1)), 1, sliceRanges) : max(n, 1);
+        const Sliced done{n, width, static_cast<size_t>((n + width - 1) / width), together && text.has_value()};
+        Pieces slices(done.slices);
         const auto job = [&](int32_t, const Team::Stop& stop) {
             for (size_t s = slices.next(stop); s < slices.size(); s = slices.next(stop)) {
-                const auto from = static_cast<int32_t>(s) * width;
-                answerSlice(from, std::min(from + width, n), answers);
+                const auto from = static_cast<int32_t>(s) * width, to = std::min(from + width, n);
+                answerSlice(from, to, answers);
+                if (done.lines) {
+                    char* p = text->get() + textStart(s, width);
+                    for (int32_t k = from; k < to; ++k)
+                        p = textOf(p, found[static_cast<size_t>(k)]);
+                    textEnds[s] = static_cast<size_t>(p - text->get());
+                }
             }
         };
         team.together(job);
+        return done;
     }
 
     // Answers the ranges from..to-1 into `found`, fetching what each reads
@@ -164,7 +231,9 @@ private:
 
     Helpers& helpers;
     Array<Range> ranges;
-    Array<Answer> found; // in input order
+    Array<Answer> found;             // in input order
+    std::optional<Room<char>> text;  // the lines of each slice, where the team writes them
+    Array<size_t> textEnds;          // where each slice's lines end
 };
 
 } // namespace unique
