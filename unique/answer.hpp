@@ -15,7 +15,7 @@
 
 namespace unique {
 
-constexpr char markerText[32] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n"; // with one byte to spare
+constexpr char markerText[] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n";
 constexpr std::string_view markerLine(markerText, sizeof markerText - 1);
 
 // The slots of a range given by 1-based positions, in a case of M padded
@@ -65,37 +65,13 @@ constexpr size_t answerTextRoom = markerLine.size() + kit::Decimal::room + 1;
     return p;
 }
 
-// How an answer's lines are written: without a branch on what it says, for
-// a case answered as its ranges are read, whose answers mix at random; or
-// with one, for answers written a chunk at a time, where that measured
-// faster than the copies.
-enum class Writing { branchFree, branching };
-
-// The answer's lines, as textOf() gives them. Without a branch, every text
-// is made and copied whole, and the cursor advances past those that hold.
-template <Writing how> [[gnu::always_inline]] inline void writeAnswer(kit::Writer& out, const Answer& answer)
+// The answer's lines, as textOf() gives them. Its branch on what the answer
+// says measured faster than making and copying every text whole, also where
+// answers mix at random: some 40 instructions a range fewer for the cost of
+// some 0.02 mispredicts.
+[[gnu::always_inline]] inline void writeAnswer(kit::Writer& out, const Answer& answer)
 {
-    if constexpr (how == Writing::branching) {
-        out.done(textOf(out.room(answerTextRoom), answer));
-    } else {
-        // Two texts of `text` bytes each: "OK\n", then "value\n", whose
-        // digits and sign take 11 bytes at most, with room past them for
-        // the number's writer.
-        constexpr size_t text = 16;
-        static_assert(kit::Decimal::longest < text);
-        constexpr int32_t okBytes = 3;
-        char texts[text + std::max(text, kit::Decimal::room + 1)] = "OK\n";
-        char* end = kit::Decimal::write(texts + text, answer.value);
-        *end++ = '\n';
-        const auto length = static_cast<int32_t>(end - (texts + text));
-        char* p = out.room(sizeof markerText + text);
-        if constexpr (withMarker) {
-            std::memcpy(p, markerText, sizeof markerText);
-            p += static_cast<size_t>(answer.fresh()) * markerLine.size();
-        }
-        std::memcpy(p, texts + text * static_cast<size_t>(answer.repeats()), text);
-        out.done(p + okBytes + static_cast<int32_t>(answer.repeats()) * (length - okBytes));
-    }
+    out.done(textOf(out.room(answerTextRoom), answer));
 }
 
 } // namespace unique

@@ -50,7 +50,7 @@ inline void answerAsRead(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& 
             answers.prefetch(read[static_cast<size_t>(k)]);
         }
         for (int32_t k = 0; k < n; ++k)
-            writeAnswer<Writing::branchFree>(out, answers.of(read[static_cast<size_t>(k)]));
+            writeAnswer(out, answers.of(read[static_cast<size_t>(k)]));
         q += n;
     }
 }
@@ -168,7 +168,7 @@ private:
             writeChunk(done, [&out](std::string_view s) { out.put(s); });
         else
             for (int32_t k = 0; k < n; ++k)
-                writeAnswer<Writing::branching>(out, found[static_cast<size_t>(k)]);
+                writeAnswer(out, found[static_cast<size_t>(k)]);
         return 0;
     }
 
