@@ -166,8 +166,8 @@ TEST(Unique, CaseBeyondMemoryIsRefused)
 #endif
 
 // One repeated value among distinct ones, its two slots p < q a gap apart
-// that crosses no block, a block, the line of block maxima and superblocks,
-// with ranges around them, near or far, that hold both, or leave out one of
+// that crosses no word of the marks of repeats, one word or many, with
+// ranges around them, near or far, that hold both, or leave out one of
 // them by one slot. A range holds a repeat exactly when it holds both slots; it gets the
 // marker line exactly when it does not hold q, the one slot whose value came
 // before it.
@@ -391,11 +391,19 @@ TEST(Unique, ValuesWithOneTagInOneGroup)
     }
 }
 
-// Cases long enough for every part of the block maxima and of the queries'
-// reading ahead: thousands of values, hundreds of queries per case.
+// Cases long enough for the marks of repeats over many words and for the
+// queries' reading ahead: thousands of values, hundreds of queries per case.
 TEST(Unique, AgreesWithBruteForceOnLongCases)
 {
     compareWithBruteForce(20261222, 12, 4, 5000, 400);
+}
+
+// Cases past the most that the solver keeps room for, up to 200,000 values,
+// which take a case room of their own and one table's groups, and are
+// answered as read.
+TEST(Unique, AgreesWithBruteForcePastTheKeptRoom)
+{
+    compareWithBruteForce(20261224, 3, 2, 200000, 3000);
 }
 
 // More queries than a chunk holds (at least 1024), so that chunks fill up
@@ -407,7 +415,7 @@ TEST(Unique, AgreesWithBruteForceOverFullChunks)
 
 // A million distinct values with a few thousand planted repeats, each copying
 // the value of an earlier slot far to its left, so that the answers of wide
-// ranges lie deep inside them and every part of the block maxima is read.
+// ranges lie deep inside them.
 // Inside a range, the repeats are exactly the planted pairs that lie wholly in it.
 TEST(Unique, WideRangesFindRepeatsDeepInside)
 {

@@ -67,10 +67,10 @@ inline void* mapped(size_t bytes, bool huge)
 }
 
 // How an array is read once written: mostly in order, or at random all over
-// it, as X and the block maxima are read while ranges are answered.
+// it, as X and the tops that take its place are while ranges are answered.
 enum class Reads { inOrder, atRandom };
 
-// Arrays take huge pages from these many bytes: X and the block maxima, read
+// Arrays take huge pages from these many bytes: X and the tops, read
 // at random, from 2^28 (X from 2^26 values), and the rest from 2^31 (raw
 // from 2^29 values). A huge page saves misses of the TLB, whose walks under
 // a virtual machine's nested paging cost the most; but where the host has

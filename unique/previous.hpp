@@ -284,11 +284,18 @@ inline Linked linkInParts(std::span<const int32_t> raw, std::span<int32_t> X, Ha
 // they pay (parts.hpp); otherwise from one table, which below partsFrom
 // slots stays close to the cache: runs of cases of 2^18 + 1 values of some 8
 // copies each took 1.10 times as long with the parts, of 2^19 + 1 values
-// 0.94 times.
+// 0.94 times. A table of less than mapFrom bytes takes its groups, as a case
+// that fits in the cache does: cases of 2^16 + 1 random values took 1.3
+// times as long a value as those of 2^16 with a table probed entry by entry,
+// whose probes' end is mispredicted about once a slot.
 inline Linked linkPrevious(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Helpers& helpers)
 {
     if (const int32_t bits = partBits(raw.size()); raw.size() >= partsFrom && partsPay(raw, hashing.current(), bits))
         return linkInParts(raw, X, hashing, bits, helpers);
+    if (const size_t entries = tableEntries(raw.size()); entries * sizeof(int32_t) < mapFrom) {
+        const Zeros table(entries);
+        return linkInCache<tryGroups<Groups>>(raw, X, std::span(table.get(), entries), hashing, helpers);
+    }
     return linkByTables(raw, X, hashing, helpers);
 }
 

@@ -63,6 +63,15 @@ constexpr int32_t slotsPerRange = 16;    // and otherwise one for every 16 slots
 constexpr int32_t sliceRanges = 1 << 12; // ranges of a slice of a chunk that a team answers, at most,
 constexpr int32_t slicesEach = 4;        // and otherwise so that each thread has four to take
 
+// Whether a case of M padded slots takes its ranges a chunk at a time: where
+// its chunks may reach answerTogetherFrom ranges, which a team of helpers
+// answers. The others are answered as read, which for cases of 2^16 + 1 to
+// 2^18 values took 0.90 to 0.97 times as long as a chunk at a time.
+inline bool takesChunks(int32_t M)
+{
+    return std::clamp(M / slotsPerRange, chunkLeast, chunkMost) >= answerTogetherFrom;
+}
+
 // Answers the ranges of a case a chunk at a time. It holds the chunk of
 // ranges as read, their answers and, where helpers write them, their lines:
 // one for each case, whose room goes with it. The main thread alone reads

@@ -30,9 +30,9 @@
 // smallMost stored slots, takes its room from memory kept from case to case,
 // grown to the largest such case, and answers each range as it is read; a
 // larger one takes its values' room and X's from a CaseRoom
-// (room.hpp), answers its ranges a chunk at a time, fetching what each reads
-// ahead, and gives its memory back, its values' room included, before the
-// next header is read. The run's helper threads (helpers.hpp), counted once
+// (room.hpp), answers its ranges as read too or, where helpers may share
+// them, a chunk at a time, fetching what each reads ahead, and gives its
+// memory back, its values' room included, before the next header is read. The run's helper threads (helpers.hpp), counted once
 // here, work beside the main one, which alone reads and writes: they fault
 // in the pages of large arrays as they are written (faults.hpp), link the
 // parts of X of the largest cases, and answer large chunks of ranges.
@@ -157,7 +157,10 @@ int main(int argc, char** argv)
                 linkPrevious(raw, X.all(), hashing, helpers);
                 RepeatMarks marks;
                 const PrefixAnswers answers(X.all(), raw, marks);
-                ChunkedAnswers(helpers).answer(in, header.Q, size.padded, answers, out);
+                if (takesChunks(size.padded))
+                    ChunkedAnswers(helpers).answer(in, header.Q, size.padded, answers, out);
+                else
+                    answerAsRead(in, header.Q, size.padded, answers, out);
             }
             out.put("\n");
         }
