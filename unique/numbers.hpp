@@ -195,7 +195,10 @@ private:
             const uint64_t v = valueOf(p + first + signed_, length);
             if (v > uint64_t{INT32_MAX} + negative)
                 return false;
-            to[r.count++] = static_cast<int32_t>(withSigns && negative ? 0 - v : v);
+            // Negated by its mask, without a branch, as the signs of numbers
+            // mix at random.
+            const uint64_t flip = 0 - static_cast<uint64_t>(negative);
+            to[r.count++] = static_cast<int32_t>((v ^ flip) - flip);
             r.lastStart = r.stop;
             r.stop = p + last + 1;
         }
