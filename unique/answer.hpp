@@ -5,12 +5,10 @@
 #include "../common/filter.hpp"
 #include "knobs.hpp"
 #include "max.hpp"
-#include "slots.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string_view>
 
 namespace unique {

@@ -5,12 +5,14 @@
 //
 // The others exist for the tests and the benchmark, so that whole runs reach
 // paths their inputs would not take otherwise:
-// - UNIQUE_SMALL_MOST=n: cases of at most n stored slots are answered as
-//   their ranges are read (default 2^16); 0 sends every case through the
-//   chunked answers of cases too large for the cache.
+// - UNIQUE_SMALL_MOST=n: cases of at most n stored slots take the room kept
+//   from case to case (default 2^16); 0 sends every case through the room of
+//   cases too large for the cache.
 // - UNIQUE_TOGETHER_FROM=n: chunks of at least n ranges are answered in
-//   slices by helper threads beside the caller (default 2^15); 1 makes every
-//   chunk so answered, where the run has helpers.
+//   slices by helper threads beside the caller (default 2^15), and a case
+//   whose chunks may reach n ranges takes its ranges a chunk at a time; 1
+//   makes every case past the kept room answered so, where the run has
+//   helpers.
 // - UNIQUE_HELPERS=n: the run has n helper threads (at most 4), whatever its
 //   processors and CPU quota allow, so that the threaded paths run also on
 //   one processor; by default (-1) the processors decide.
