@@ -468,9 +468,11 @@ TEST(Linking, PartsOfSlotsFarApart)
     std::vector<int32_t> raw(6 * static_cast<size_t>(step), 7);
     for (const int32_t slot : {step - 1, 2 * step - 1, 3 * step, 5 * step})
         raw[static_cast<size_t>(slot)] = alone;
-    std::vector<int32_t> X(raw.size(), -7);
-    EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, noHelpers));
-    EXPECT_EQ(X, naiveX(raw)) << "steps of stepMost";
+    for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
+        std::vector<int32_t> X(raw.size(), -7);
+        EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, *helpers, helpers->count()));
+        EXPECT_EQ(X, naiveX(raw)) << "steps of stepMost, " << helpers->count() << " helpers";
+    }
 }
 
 // The parts are taken for many values evenly spread over them, wherever in

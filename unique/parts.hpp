@@ -166,21 +166,20 @@ private:
     std::vector<Entry> table;
 };
 
-// Stored slots from which the parts are linked by a team of helpers beside
-// the caller. Each thread's PartLinker holds some 0.5 MB, 1 MB at most, which
+// Stored slots from which the parts are counted, listed and linked by a
+// team of helpers beside the caller. Each thread's PartLinker holds some 0.5 MB, 1 MB at most, which
 // from 2^23 slots weighs under 0.4 bytes a value, where at 2^22 it took a
 // case's peak from 10.9 bytes a value to 11.1. Cases of 10^7 values then took 0.90-0.92
 // times as long as linked by the caller alone, and the largest case 0.5.
 constexpr size_t linkTogetherFrom = size_t{1} << 23;
 
 // The parts whose entries in `steps` start where `start` tells, linked in X
-// by the caller and up to `helpers` helpers, each taking the next part not
+// by the caller and the helpers of `team`, each taking the next part not
 // taken into a PartLinker of its own; false where a part gave up, after
-// which no part is taken. The caller's linker is made before the team
+// which no part is taken. The caller's linker is made before the round
 // starts, and a helper that finds no memory for its own takes no part.
 inline bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, std::span<int32_t> X,
-                      const Tabulation& hash, int32_t bits, size_t largest, Helpers& helpers, int32_t together,
-                      ProbeBudget budget)
+                      const Tabulation& hash, int32_t bits, size_t largest, Team& team, ProbeBudget budget)
 {
     PartLinker mine(largest);
     Pieces parts(start.size() - 1);
@@ -202,59 +201,166 @@ inline bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t>
         }
         share(*own, stop);
     };
-    Team team(helpers, together);
     team.together(job);
     return !failed.load();
 }
 
+// The entries a step of `step` slots takes in a part's steps: one, and a
+// step of 0 for each stepMost slots it moves on past the first stepMost.
+constexpr uint32_t entriesOf(uint32_t step)
+{
+    return step <= stepMost ? 1 : 1 + (step - 1) / stepMost;
+}
+
+// One block of slots, from `from` to `to`, as the count and the list see it,
+// for each part: its entries in the block's steps, the first step from the
+// slot before the block; its first slot in the block, where the count
+// tells it; and its last slot, before the block where it has none. Once
+// the blocks are joined, where the block's steps start in the part's, and
+// the part's slot before the block, -1 where none.
+struct PartBlock {
+    PartBlock(size_t parts, int32_t slotFrom, int32_t slotTo)
+        : from(slotFrom), to(slotTo), entries(parts), first(parts), last(parts)
+    {
+    }
+
+    bool holds(size_t p) const { return last[p] >= from; }
+
+    int32_t from, to;
+    std::vector<uint32_t> entries; // then the offset of the block's steps in the part's
+    std::vector<int32_t> first;    // then the part's slot before the block
+    std::vector<int32_t> last;
+};
+
+// Count: the parts' slots of one block, each slot's value copied to X; the
+// first slot of each part in the block kept where `firsts`, as a block
+// after the first needs it.
+template <bool firsts>
+void countBlock(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash, const PartOf& partOf,
+                PartBlock& b)
+{
+    std::fill(b.entries.begin(), b.entries.end(), 0);
+    std::fill(b.last.begin(), b.last.end(), b.from - 1);
+    for (int32_t i = b.from; i < b.to; ++i) {
+        const int32_t v = raw[static_cast<size_t>(i)];
+        X[static_cast<size_t>(i)] = v;
+        const size_t p = partOf(hash(v));
+        if constexpr (firsts)
+            b.first[p] = b.last[p] < b.from ? i : b.first[p];
+        b.entries[p] += entriesOf(static_cast<uint32_t>(i - b.last[p]));
+        b.last[p] = i;
+    }
+}
+
+// The counted blocks, in slot order, joined: each part's entries from its
+// start, into start[p + 1], and where each block's steps go in its part and
+// the part's slot before it; gives a part's entries, at most. A block
+// counted its first step of each part from the slot before the block, and
+// takes the entries of the step from the part's slot before instead.
+inline size_t joinBlocks(std::span<PartBlock> blocks, std::span<uint32_t> start)
+{
+    size_t largest = 0;
+    for (size_t p = 0; p + 1 < start.size(); ++p) {
+        uint32_t at = 0;
+        int32_t before = -1;
+        for (PartBlock& b : blocks) {
+            uint32_t mine = b.entries[p];
+            if (b.holds(p) && before != b.from - 1)
+                mine += entriesOf(static_cast<uint32_t>(b.first[p] - before)) -
+                        entriesOf(static_cast<uint32_t>(b.first[p] - b.from + 1));
+            b.entries[p] = at;
+            at += mine;
+            b.first[p] = before;
+            if (b.holds(p))
+                before = b.last[p];
+        }
+        start[p + 1] = at;
+        largest = std::max<size_t>(largest, at);
+    }
+    for (size_t p = 0; p + 1 < start.size(); ++p)
+        start[p + 1] += start[p];
+    return largest;
+}
+
+// List: the steps of one counted block's slots, each part's where the join
+// put them.
+inline void listBlock(std::span<const int32_t> raw, std::span<const uint32_t> start, const Tabulation& hash,
+                      const PartOf& partOf, PartBlock& b, uint16_t* steps)
+{
+    std::vector<int32_t>& latest = b.first;
+    std::vector<uint32_t>& end = b.entries;
+    for (size_t p = 0; p < end.size(); ++p)
+        end[p] += start[p];
+    for (int32_t i = b.from; i < b.to; ++i) {
+        const size_t p = partOf(hash(raw[static_cast<size_t>(i)]));
+        auto step = static_cast<uint32_t>(i - latest[p]);
+        latest[p] = i;
+        uint32_t& k = end[p];
+        for (; step > stepMost; step -= stepMost)
+            steps[k++] = 0;
+        steps[k++] = static_cast<uint16_t>(step);
+    }
+}
+
+// Count: the slots of raw in blocks, a block each for the caller and up to
+// `together` of the run's helpers, each block's parts counted, and every
+// value copied to X.
+inline std::vector<PartBlock> countBlocks(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash,
+                                          const PartOf& partOf, size_t parts, Helpers& helpers, int32_t together)
+{
+    Team team(helpers, together);
+    const int64_t stored = static_cast<int64_t>(raw.size()), threads = team.size() + 1;
+    std::vector<PartBlock> blocks;
+    blocks.reserve(static_cast<size_t>(threads));
+    for (int64_t k = 0; k < threads; ++k)
+        blocks.emplace_back(parts, static_cast<int32_t>(stored * k / threads),
+                            static_cast<int32_t>(stored * (k + 1) / threads));
+    if (threads == 1)
+        countBlock<false>(raw, X, hash, partOf, blocks.front());
+    else {
+        const auto count = [&](int32_t k, const Team::Stop&) {
+            countBlock<true>(raw, X, hash, partOf, blocks[static_cast<size_t>(k)]);
+        };
+        team.together(count);
+    }
+    return blocks;
+}
+
 // X over raw, in parts chosen by the top `bits` bits of `hash`, at most
-// mostPartBits; the parts linked by the caller and up to `together` of the
-// run's helpers, who also fault in the pages of the steps; each part's table
-// within a budget as `budget` starts.
+// mostPartBits; each part's table within a budget as `budget` starts. The
+// caller and up to `together` of the run's helpers count and list the
+// slots, a block at a time, and link the parts; the team that lists and
+// links starts once the steps have their room, so that its threads take
+// none of it. Where no helper takes part, the helpers fault in the pages
+// of the steps ahead of the caller's list.
 inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
                      Helpers& helpers, int32_t together = 0, ProbeBudget budget = ProbeBudget())
 {
-    const auto stored = static_cast<int32_t>(raw.size());
     const size_t parts = size_t{1} << bits;
     const PartOf partOf(bits);
 
     // Count: each part's entries, steps of 0 included, from its start.
+    std::vector<PartBlock> blocks = countBlocks(raw, X, hash, partOf, parts, helpers, together);
     std::vector<uint32_t> start(parts + 1, 0);
-    std::vector<int32_t> latest(parts, -1);
-    for (int32_t i = 0; i < stored; ++i) {
-        const int32_t v = raw[static_cast<size_t>(i)];
-        X[static_cast<size_t>(i)] = v;
-        const size_t p = partOf(hash(v));
-        const auto step = static_cast<uint32_t>(i - latest[p]);
-        start[p + 1] += step <= stepMost ? 1 : 1 + (step - 1) / stepMost;
-        latest[p] = i;
-    }
-    size_t largest = 0; // a part's steps, at most
-    for (size_t p = 0; p < parts; ++p) {
-        largest = std::max<size_t>(largest, start[p + 1]);
-        start[p + 1] += start[p];
-    }
+    const size_t largest = joinBlocks(blocks, start);
 
-    // List: each part's steps.
+    // List: each part's steps, a block at a time.
     const Room<uint16_t> steps(start[parts]);
-    std::vector<uint32_t> end(start.begin(), start.end() - 1);
-    std::fill(latest.begin(), latest.end(), -1);
+    Team team(helpers, together);
     {
         const FaultAhead ahead(helpers, {steps.region()});
-        for (int32_t i = 0; i < stored; ++i) {
-            const size_t p = partOf(hash(raw[static_cast<size_t>(i)]));
-            auto step = static_cast<uint32_t>(i - latest[p]);
-            latest[p] = i;
-            uint32_t& k = end[p];
-            for (; step > stepMost; step -= stepMost)
-                steps.get()[k++] = 0;
-            steps.get()[k++] = static_cast<uint16_t>(step);
-        }
+        Pieces next(blocks.size());
+        const auto list = [&](int32_t, const Team::Stop& stop) {
+            for (size_t b = next.next(stop); b < next.size(); b = next.next(stop))
+                listBlock(raw, start, hash, partOf, blocks[b], steps.get());
+        };
+        team.together(list);
     }
+    blocks = {};
 
     // Link: each part's slots, read back from its steps, linked by its table.
-    return linkParts(start, std::span<const uint16_t>(steps.get(), start[parts]), X, hash, bits, largest, helpers,
-                     together, budget);
+    return linkParts(start, std::span<const uint16_t>(steps.get(), start[parts]), X, hash, bits, largest, team,
+                     budget);
 }
 
 constexpr size_t partsFrom = size_t{1} << 19;   // stored slots of the least case built in parts
