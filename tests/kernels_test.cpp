@@ -943,7 +943,8 @@ TEST(Processors, HelpersForTheProcessors)
     EXPECT_EQ(unique::helpersFor(0), 0);
     EXPECT_EQ(unique::helpersFor(1), 0);
     EXPECT_EQ(unique::helpersFor(2), 1);
-    EXPECT_EQ(unique::helpersFor(5), unique::mostHelpers);
+    EXPECT_EQ(unique::helpersFor(5), 4);
+    EXPECT_EQ(unique::helpersFor(9), unique::mostHelpers);
     EXPECT_EQ(unique::helpersFor(64), unique::mostHelpers);
     const unique::ReadFile oneProcessor =
         filesOf({{"/proc/self/mountinfo", "30 23 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
@@ -994,7 +995,8 @@ TEST(Team, PiecesDoneOnceWhateverTheHelpers)
     for (const auto& [kind, helpers] : helperKinds) {
         SCOPED_TRACE(kind);
         unique::Team team(*helpers, unique::mostHelpers);
-        EXPECT_EQ(team.size(), std::min(helpers->count(), helpers == &someGranted ? 2 : helpers == &noneGranted ? 0 : 4));
+        const int32_t granted = helpers == &someGranted ? 2 : helpers == &noneGranted ? 0 : unique::mostHelpers;
+        EXPECT_EQ(team.size(), std::min(helpers->count(), granted));
         for (const bool helpersFail : {false, true}) {
             std::vector<std::atomic<int32_t>> done(5000);
             unique::Pieces pieces(done.size());

@@ -576,7 +576,7 @@ TEST(Unique, LargeCaseAnswersWhatItReadBeforeBadInput)
 }
 
 #ifndef SANITIZED
-// Under a limit of address space, the solver with four helpers finishes a
+// Under a limit of address space, the solver with eight helpers finishes a
 // case of 2^23 values and more, whose values it links in parts with them,
 // wherever the solver alone on one processor does, and gives the same
 // answers: its helpers take no address space that the case then lacks, and

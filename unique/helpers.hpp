@@ -34,7 +34,11 @@ namespace unique {
 
 // ---- How many helpers a run takes.
 
-constexpr int32_t mostHelpers = 4;
+// Eight at most: on 15 processors, the largest case took 13.8 s with eight
+// where it took 19.5 with four, as its parts and the fresh pages of its
+// 10 GB spread over them, and cases of 10^7 values 0.86-0.93 times as long
+// at 1.02-1.05 times the CPU time; cases that fit in the cache take none.
+constexpr int32_t mostHelpers = 8;
 
 // The helpers a run takes where `processors` may run it: one fewer, at most
 // mostHelpers, none on one processor.

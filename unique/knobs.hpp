@@ -13,7 +13,7 @@
 //   whose chunks may reach n ranges takes its ranges a chunk at a time; 1
 //   makes every case past the kept room answered so, where the run has
 //   helpers.
-// - UNIQUE_HELPERS=n: the run has n helper threads (at most 4), whatever its
+// - UNIQUE_HELPERS=n: the run has n helper threads (at most 8), whatever its
 //   processors and CPU quota allow, so that the threaded paths run also on
 //   one processor; by default (-1) the processors decide.
 // - UNIQUE_BASE_ISA=1: the kernels built for any processor are chosen, also
