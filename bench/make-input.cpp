@@ -10,6 +10,8 @@
 //   make-input spread N    N values from 0..2^30 and 1000 ranges, beside stride
 //   make-input collide N   N values crafted against the table of unique-seeded,
 //   make-input climb N     and N ranges: see crafted.hpp
+//   make-input late N      N values from 0..2^30 of which the last 1% are crafted
+//                          as collide's, and N ranges
 //   make-input signed N    N values from -2^30..2^30, half of them negative, and
 //                          N ranges of random ends
 //   make-input unsigned N  the same values without their signs, and the same ranges
@@ -136,6 +138,15 @@ int main(int argc, char** argv)
         const int64_t n = std::atoll(argv[2]);
         const CraftedKind k = kind == "collide" ? collide(n) : climb(n);
         writeCase(rng, crafted(rng, n, k.bits, k.perPrefix, KNOWN_SEED), n);
+    } else if (kind == "late" && argc == 3) {
+        const int64_t n = std::atoll(argv[2]), last = n / 100;
+        std::vector<int32_t> values(static_cast<size_t>(n - last));
+        for (int32_t& v : values)
+            v = static_cast<int32_t>(rng() % ((1 << 30) + 1));
+        const CraftedKind k = collide(last);
+        const std::vector<int32_t> end = crafted(rng, last, k.bits, k.perPrefix, KNOWN_SEED);
+        values.insert(values.end(), end.begin(), end.end());
+        writeCase(rng, values, n);
     } else if ((kind == "signed" || kind == "unsigned" || kind == "tenth" || kind == "misled") && argc == 3) {
         writeKind(rng, std::atoll(argv[2]), kind);
     } else if (kind == "small" && argc == 2) {
@@ -155,7 +166,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
         std::fputs("usage: make-input low N | mid N [C] | small | grille | stride N S | spread N | collide N | climb N |\n"
-                   "       signed N | unsigned N | tenth N | misled N\n", stderr);
+                   "       late N | signed N | unsigned N | tenth N | misled N\n", stderr);
         return 2;
     }
     out += "\n0 0\n";

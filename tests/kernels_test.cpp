@@ -601,6 +601,30 @@ TEST(Linking, CraftedValuesFallBackToTheSort)
     }
 }
 
+// A build that gives up is tried again with a fresh hash, tableTries builds
+// in all before the sort; with the one known seed, which would give the same
+// hash, the sort comes after the first. X is right either way.
+TEST(Linking, BuildsTriedOnlyWithFreshHashes)
+{
+    std::mt19937 rng(20261226);
+    std::vector<int32_t> raw(5000);
+    for (int32_t& v : raw)
+        v = static_cast<int32_t>(rng() % 3000);
+    for (const bool known : {false, true}) {
+        unique::Hashing hashing{known ? unique::Seeds(KNOWN_SEED) : unique::Seeds()};
+        std::vector<uint32_t> seen;
+        const auto givesUp = [&](const unique::Tabulation& hash) {
+            seen.push_back(hash(12345));
+            return false;
+        };
+        std::vector<int32_t> X(raw.size(), -7);
+        EXPECT_EQ(unique::withRetries(raw, X, hashing, givesUp, noHelpers), unique::Linked::bySort);
+        EXPECT_EQ(X, naiveX(raw)) << known;
+        EXPECT_EQ(seen.size(), known ? size_t{1} : static_cast<size_t>(unique::tableTries)) << known;
+        EXPECT_EQ(std::set<uint32_t>(seen.begin(), seen.end()).size(), seen.size()) << "hashes drawn afresh";
+    }
+}
+
 // A table that crafted values defeat gives up early: its budget grows with
 // the slots linked, so that values that pile up in one place run it out
 // within some hundred slots, where a budget for the whole case would last

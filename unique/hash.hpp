@@ -51,6 +51,9 @@ public:
 
     uint64_t operator()() { return only ? *only : words(); }
 
+    // Whether a seed drawn may differ from the one before.
+    bool vary() const { return !only; }
+
 private:
     static uint64_t entropy()
     {
@@ -79,7 +82,16 @@ public:
     explicit Hashing(Seeds from) : seeds(from), hash(seeds()) {}
 
     const Tabulation& current() const { return hash; }
-    void redraw() { hash = Tabulation(seeds()); }
+
+    // A fresh hash; false, keeping the hash, where the seed is the one known
+    // seed, with which a table gives up as the one before did.
+    bool redraw()
+    {
+        if (!seeds.vary())
+            return false;
+        hash = Tabulation(seeds());
+        return true;
+    }
 
 private:
     Seeds seeds;

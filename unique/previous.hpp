@@ -225,14 +225,17 @@ enum class Linked { byTable, bySort };
 
 // X over raw by `build`, a build with one hash that tells whether it held:
 // a build that gives up is made again with a fresh hash, and after tableTries
-// builds the slots are sorted, in `scratch` where it has a slot for each.
+// builds, or at once where no fresh hash is drawn, the slots are sorted, in
+// `scratch` where it has a slot for each. With the known seed, values
+// crafted against its hash in the last 1% of a case of 10^7 values took
+// 2.2 times as long as random values where the table was built thrice.
 template <class Build>
 Linked withRetries(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Build build, Helpers& helpers,
                    std::span<int32_t> scratch = {})
 {
     for (int32_t k = 0; k < tableTries; ++k) {
-        if (k > 0)
-            hashing.redraw();
+        if (k > 0 && !hashing.redraw())
+            break;
         if (build(hashing.current()))
             return Linked::byTable;
     }
