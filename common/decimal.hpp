@@ -1,7 +1,7 @@
 // A signed 32-bit number written in plain decimal, by two kernels: the
-// standard library's (PlainDecimal), and one without a branch on the number's
-// length (PairDecimal), which writes its ten digits two at a time from a
-// table and then copies the ones that count. The Writer takes the one chosen
+// standard library's (PlainDecimal), and one with a single branch on the
+// number's length (PairDecimal), which writes its four or ten digits two at
+// a time from a table and then copies the ones that count. The Writer takes the one chosen
 // at the end of this file.
 #pragma once
 
@@ -27,11 +27,20 @@ struct PairDecimal {
     static constexpr size_t longest = 11;
     static constexpr size_t room = 17; // the sign, and 16 bytes copied at once
 
-    static char* write(char* p, int32_t v)
+    [[gnu::always_inline]] static char* write(char* p, int32_t v)
     {
         *p = '-';
         p += v < 0;
         const uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+        // Below 10^4, its four digits from two pairs, then the last `n`.
+        if (u < 10000) {
+            char four[8];
+            std::memcpy(four, pairs.data() + 2 * (u / 100), 2);
+            std::memcpy(four + 2, pairs.data() + 2 * (u % 100), 2);
+            const size_t n = 1 + size_t{u >= 10} + size_t{u >= 100} + size_t{u >= 1000};
+            std::memcpy(p, four + 4 - n, 4);
+            return p + n;
+        }
         // Its ten digits, leading zeros included, from the pairs of its
         // hundreds, then the last `n` of them.
         const uint32_t high = u / 100000000, low = u % 100000000;
