@@ -102,8 +102,11 @@ TEST(Contract, WritesWhatItOwesBeforeWaiting)
 
 // A case too large for the cache answers its ranges a chunk at a time, and
 // still answers those read so far before it waits for more: one of 300000
-// values, and one past 2^22 that takes its ranges in the order of their
-// ends, each sent with its values and 300 ranges, fewer than a chunk holds.
+// values, and one past 2^22, each sent with its values and 300 ranges, fewer
+// than a chunk holds; and, through the build whose every case is answered a
+// chunk at a time by its helpers, one of 5000 values sent with 2500 of its
+// 3000 ranges, which fill two chunks of 1024, the first answered by the
+// helpers while the second is read.
 // Position i holds i - n/2, or at every 89th position a copy of a value up
 // to 600 positions before it. The answers come from the rule itself: with
 // prev[i] the previous position of the value at i (0 for none), the largest
@@ -112,8 +115,14 @@ TEST(Contract, WritesWhatItOwesBeforeWaiting)
 // answers to the rest, some 10 KB, fit in the pipe while the test waits.
 TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
 {
-    for (const int32_t n : {300000, (1 << 22) + 1000}) {
-        SCOPED_TRACE(n);
+    struct Row {
+        const char* path;
+        int32_t n;
+        size_t count, sentFirst; // ranges
+    };
+    for (const auto& [path, n, count, sentFirst] :
+         {Row{UNIQUE, 300000, 1000, 300}, Row{UNIQUE, (1 << 22) + 1000, 1000, 300}, Row{UNIQUE_PLAIN, 5000, 3000, 2500}}) {
+        SCOPED_TRACE(std::string(path) + " " + std::to_string(n));
         std::vector<int32_t> value(static_cast<size_t>(n) + 1), prev(value.size());
         std::vector<int32_t> latest(value.size()); // by value + n/2: its last position so far
         const auto at = [](int32_t i) { return static_cast<size_t>(i); };
@@ -124,14 +133,13 @@ TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
         }
         std::mt19937 random(static_cast<uint32_t>(n));
         std::vector<std::pair<int32_t, int32_t>> ranges = {{1, n}, {1, 1}, {n, n}, {n - 1, n}};
-        while (ranges.size() < 1000) {
+        while (ranges.size() < count) {
             const size_t k = ranges.size();
             const int32_t widest = k % 50 == 7 ? n : std::array{60, 700, 5000}[k % 3];
             const auto width = static_cast<int32_t>(1 + random() % static_cast<uint32_t>(widest));
             const auto a = static_cast<int32_t>(1 + random() % static_cast<uint32_t>(n - width + 1));
             ranges.emplace_back(a, a + width - 1);
         }
-        constexpr size_t sentFirst = 300;
 
         std::string input, owed, rest;
         input.reserve(9 * value.size() + 16 * ranges.size() + 32);
@@ -157,7 +165,7 @@ TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
         }
         input += "0 0\n";
 
-        Session s(UNIQUE);
+        Session s(path);
         s.send(std::string_view(input).substr(0, split));
         EXPECT_TRUE(s.read(owed.size()) == owed) << s.read(0).size() << " of " << owed.size() << " bytes";
         s.send(std::string_view(input).substr(split));

@@ -551,15 +551,15 @@ TEST(Unique, LargeCaseOfFewValues)
     }
 }
 
-// A large case whose input fails among its ranges: every build writes the
-// answers of every range read before it, then the message, and exits 1.
-TEST(Unique, LargeCaseAnswersWhatItReadBeforeBadInput)
+// The run of every build on a case of `count` values and `queries` ranges
+// whose header claims one range more than come before a bad token.
+void expectAnswersBeforeBadInput(int32_t count, int32_t queries)
 {
     std::mt19937 rng(20261233);
-    std::vector<int32_t> values(300000);
+    std::vector<int32_t> values(static_cast<size_t>(count));
     for (int32_t& v : values)
         v = static_cast<int32_t>(rng() % 200000);
-    const std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, static_cast<int32_t>(values.size()), 3000);
+    const std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, count, queries);
     // The header claims one range more than come before the bad token.
     std::string input = caseText(values, ranges, "1 x\n0 0\n");
     input.replace(0, input.find('\n'), std::to_string(values.size()) + ' ' + std::to_string(ranges.size() + 1));
@@ -572,6 +572,19 @@ TEST(Unique, LargeCaseAnswersWhatItReadBeforeBadInput)
                              ": not a decimal integer: \"x\"\n")
             << b.path;
         EXPECT_EQ(r.status, 1) << b.path;
+    }
+}
+
+// A case whose input fails among its ranges: every build writes the
+// answers of every range read before it, then the message, and exits 1. A
+// large case; and a small one whose ranges fill chunks of 1024 in the build
+// that answers every case a chunk at a time by its helpers, who answer a
+// full chunk while the next is read.
+TEST(Unique, CaseAnswersWhatItReadBeforeBadInput)
+{
+    for (const auto& [count, queries] : {std::pair{300000, 3000}, std::pair{3000, 4500}}) {
+        SCOPED_TRACE(count);
+        expectAnswersBeforeBadInput(count, queries);
     }
 }
 

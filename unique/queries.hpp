@@ -72,44 +72,65 @@ inline bool takesChunks(int32_t M)
     return std::clamp(M / slotsPerRange, chunkLeast, chunkMost) >= answerTogetherFrom;
 }
 
-// Answers the ranges of a case a chunk at a time. It holds the chunk of
+// Answers the ranges of a case a chunk at a time. It holds the chunks of
 // ranges as read, their answers and, where helpers write them, their lines:
 // one for each case, whose room goes with it. The main thread alone reads
-// the ranges and writes the lines out, in input order.
+// the ranges and writes the lines out, in input order. Where a case has more
+// ranges than a chunk holds and a team of helpers, the helpers answer each
+// full chunk, and write its lines, while the main thread reads the next
+// into a chunk of its own.
 class ChunkedAnswers {
 public:
     explicit ChunkedAnswers(Helpers& from) : helpers(from) {}
 
     // Reads the Q ranges of a case of M padded slots and writes their
     // answers: the answers of every range read, also when the input fails.
-    // The ranges pending are answered when the chunk is full, and before a
-    // read that may wait for input. A case whose chunks may reach
-    // answerTogetherFrom ranges takes a team of the run's helpers for its
-    // ranges.
+    // The ranges pending, and the chunk the helpers answer, are answered and
+    // written when the next chunk is full, and before a read that may wait
+    // for input. A case whose chunks may reach answerTogetherFrom ranges
+    // takes a team of the run's helpers for its ranges.
     void answer(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& answers, kit::Writer& out)
     {
         const int32_t most = std::clamp(M / slotsPerRange, chunkLeast, chunkMost);
         Team team(helpers, std::min(Q, most) >= answerTogetherFrom ? helpers.count() : 0);
-        prepare(std::min(Q, most), team);
-        int32_t pending = 0; // ranges read and not yet answered
-        Range* const chunk = ranges.data(); // kept in a register, as stores to it cannot move it
+        const bool beside = team.size() > 0 && Q > most; // the helpers answer a chunk beside the reading
+        prepare(chunks[0], std::min(Q, most), team);
+        if (beside)
+            prepare(chunks[1], most, team);
+        size_t reading = 0;  // the chunk the ranges are read into
+        int32_t pending = 0; // ranges read into it and not yet answered
         std::array<int32_t, batch> ends;
+        const auto settle = [&] {
+            land(team, out);
+            answerChunk(chunks[reading], pending, answers, out, team);
+            pending = 0;
+        };
         try {
             for (int32_t q = 0; q < Q;) {
-                if (in.mayWait() && pending > 0) [[unlikely]]
-                    pending = answerChunk(pending, answers, out, team);
+                if (in.mayWait() && (pending > 0 || flying)) [[unlikely]]
+                    settle();
+                Range* const chunk = chunks[reading].ranges.data(); // in a register, as stores to it cannot move it
                 const int32_t n = readEnds(in, ends, std::min(Q - q, most - pending));
                 for (int32_t k = 0; k < n; k += 2)
                     chunk[pending++] = slotsOf(ends[static_cast<size_t>(k)], ends[static_cast<size_t>(k + 1)], M);
                 q += n / 2;
-                if (pending == most)
-                    pending = answerChunk(pending, answers, out, team);
+                if (pending < most)
+                    continue;
+                if (beside) {
+                    land(team, out);
+                    launch(chunks[reading], pending, answers, team);
+                    reading ^= 1;
+                    pending = 0;
+                } else {
+                    answerChunk(chunks[reading], pending, answers, out, team);
+                    pending = 0;
+                }
             }
         } catch (const kit::InputError&) {
-            answerChunk(pending, answers, out, team);
+            settle();
             throw;
         }
-        answerChunk(pending, answers, out, team);
+        settle();
     }
 
     // The answers of the ranges `chunk`, in their order, as answer() gives
@@ -117,41 +138,34 @@ public:
     // the tests.
     std::span<const Answer> answered(std::span<const Range> chunk, const PrefixAnswers& answers, Team& team)
     {
+        Chunk& c = chunks[0];
         const auto n = static_cast<int32_t>(chunk.size());
-        prepare(n, team);
-        std::copy(chunk.begin(), chunk.end(), ranges.begin());
-        answerRanges(n, answers, team);
-        return std::span(found).first(chunk.size());
+        prepare(c, n, team);
+        std::copy(chunk.begin(), chunk.end(), c.ranges.begin());
+        answerRanges(c, n, answers, team);
+        return std::span(c.found).first(chunk.size());
     }
     std::string written(std::span<const Range> chunk, const PrefixAnswers& answers, Team& team)
     {
+        Chunk& c = chunks[0];
         const auto n = static_cast<int32_t>(chunk.size());
-        prepare(n, team);
-        std::copy(chunk.begin(), chunk.end(), ranges.begin());
+        prepare(c, n, team);
+        std::copy(chunk.begin(), chunk.end(), c.ranges.begin());
         std::string lines;
         const auto put = [&lines](std::string_view s) { lines += s; };
-        writeChunk(answerRanges(n, answers, team), put);
+        writeChunk(c, answerRanges(c, n, answers, team), put);
         return lines;
     }
 
 private:
-    // Room for a chunk of n ranges, once for the case; and for their lines,
-    // where the team has helpers to write them and the system grants it.
-    void prepare(int32_t n, const Team& team)
-    {
-        if (n <= 0)
-            return;
-        ranges.resize(static_cast<size_t>(n));
-        found.resize(static_cast<size_t>(n));
-        if (team.size() > 0 && n >= answerTogetherFrom) {
-            try {
-                text.emplace(static_cast<size_t>(n) * (answerTextMost + answerTextRoom));
-                textEnds.resize(static_cast<size_t>(n));
-            } catch (const std::bad_alloc&) {
-                text.reset();
-            }
-        }
-    }
+    // A chunk: its ranges, their answers, and where helpers write them, the
+    // lines of each slice and where they end.
+    struct Chunk {
+        Array<Range> ranges;
+        Array<Answer> found; // in input order
+        std::optional<Room<char>> text;
+        Array<size_t> textEnds;
+    };
 
     // How a chunk was answered: in slices of `width` ranges, their lines
     // written by the team where `lines` says so.
@@ -161,6 +175,53 @@ private:
         bool lines;
     };
 
+    // A round of a team over a chunk's slices: each slice's answers, and its
+    // lines where `done` says so.
+    class Round {
+    public:
+        Round(Chunk& c, const PrefixAnswers& a, const Sliced& d) : chunk(c), answers(a), done(d), slices(d.slices) {}
+
+        void operator()(int32_t, const Team::Stop& stop)
+        {
+            for (size_t s = slices.next(stop); s < slices.size(); s = slices.next(stop)) {
+                const auto from = static_cast<int32_t>(s) * done.width, to = std::min(from + done.width, done.n);
+                answerSlice(chunk, from, to, answers);
+                if (done.lines) {
+                    char* p = chunk.text->get() + textStart(s, done.width);
+                    for (int32_t k = from; k < to; ++k)
+                        p = textOf(p, chunk.found[static_cast<size_t>(k)]);
+                    chunk.textEnds[s] = static_cast<size_t>(p - chunk.text->get());
+                }
+            }
+        }
+
+        Chunk& chunk;
+        const PrefixAnswers& answers;
+        Sliced done;
+
+    private:
+        Pieces slices;
+    };
+
+    // Room in `c` for a chunk of n ranges, once for the case; and for their
+    // lines, where the team has helpers to write them and the system grants
+    // it.
+    static void prepare(Chunk& c, int32_t n, const Team& team)
+    {
+        if (n <= 0)
+            return;
+        c.ranges.resize(static_cast<size_t>(n));
+        c.found.resize(static_cast<size_t>(n));
+        if (team.size() > 0 && n >= answerTogetherFrom) {
+            try {
+                c.text.emplace(static_cast<size_t>(n) * (answerTextMost + answerTextRoom));
+                c.textEnds.resize(static_cast<size_t>(n));
+            } catch (const std::bad_alloc&) {
+                c.text.reset();
+            }
+        }
+    }
+
     // Where slice s of `width` ranges writes its lines: as many bytes as its
     // ranges' lines may take, and each answer's room past them.
     static size_t textStart(size_t s, int32_t width)
@@ -168,67 +229,87 @@ private:
         return s * static_cast<size_t>(width) * answerTextMost + s * answerTextRoom;
     }
 
-    // Answers the first n ranges of the chunk and writes their answers in
-    // input order; returns how many are left pending, none.
-    int32_t answerChunk(int32_t n, const PrefixAnswers& answers, kit::Writer& out, Team& team)
+    // The slices of n ranges for `threads` threads: some slicesEach for each,
+    // of sliceRanges at most; their lines written where `lines`.
+    static Sliced sliced(int32_t n, int32_t threads, bool lines)
     {
-        const Sliced done = answerRanges(n, answers, team);
+        const int32_t width = std::clamp(n / (slicesEach * threads), 1, sliceRanges);
+        return {n, width, static_cast<size_t>((n + width - 1) / width), lines};
+    }
+
+    // Answers the first n ranges of chunk c and writes their answers in
+    // input order.
+    void answerChunk(Chunk& c, int32_t n, const PrefixAnswers& answers, kit::Writer& out, Team& team)
+    {
+        put(c, answerRanges(c, n, answers, team), out);
+    }
+
+    // The lines of the first `done.n` ranges of chunk c, answered, to `out`.
+    void put(Chunk& c, const Sliced& done, kit::Writer& out)
+    {
         if (done.lines)
-            writeChunk(done, [&out](std::string_view s) { out.put(s); });
+            writeChunk(c, done, [&out](std::string_view s) { out.put(s); });
         else
-            for (int32_t k = 0; k < n; ++k)
-                writeAnswer(out, found[static_cast<size_t>(k)]);
-        return 0;
+            for (int32_t k = 0; k < done.n; ++k)
+                writeAnswer(out, c.found[static_cast<size_t>(k)]);
+    }
+
+    // The first n ranges of chunk c, a full chunk, answered in slices by the
+    // team's helpers alone, who write their lines too where the room for them
+    // was granted, while the caller goes on; land() waits for them.
+    void launch(Chunk& c, int32_t n, const PrefixAnswers& answers, Team& team)
+    {
+        flying.emplace(c, answers, sliced(n, team.size(), c.text.has_value()));
+        team.start(*flying);
+    }
+
+    // The chunk that the helpers answer, once they are done, written to
+    // `out`; nothing where none is.
+    void land(Team& team, kit::Writer& out)
+    {
+        if (!flying)
+            return;
+        team.finish();
+        put(flying->chunk, flying->done, out);
+        flying.reset();
     }
 
     // The lines of a chunk answered, to `put` in pieces of at most
     // textPiece bytes: those the team wrote, or else each answer's.
-    template <class Put> void writeChunk(const Sliced& done, Put put)
+    template <class Put> static void writeChunk(const Chunk& c, const Sliced& done, Put put)
     {
         constexpr size_t textPiece = size_t{1} << 16;
         if (done.lines) {
             for (size_t s = 0; s < done.slices; ++s)
-                for (size_t at = textStart(s, done.width); at < textEnds[s]; at += textPiece)
-                    put(std::string_view(text->get() + at, std::min(textPiece, textEnds[s] - at)));
+                for (size_t at = textStart(s, done.width); at < c.textEnds[s]; at += textPiece)
+                    put(std::string_view(c.text->get() + at, std::min(textPiece, c.textEnds[s] - at)));
             return;
         }
         std::array<char, answerTextRoom> one;
         for (int32_t k = 0; k < done.n; ++k)
-            put(std::string_view(one.data(), static_cast<size_t>(textOf(one.data(), found[static_cast<size_t>(k)]) - one.data())));
+            put(std::string_view(one.data(),
+                                 static_cast<size_t>(textOf(one.data(), c.found[static_cast<size_t>(k)]) - one.data())));
     }
 
-    // The answers of the first n ranges of the chunk. A chunk of
+    // The answers of the first n ranges of chunk c. A chunk of
     // answerTogetherFrom ranges or more is answered in slices, each by the
     // caller or a helper of the team, where it has helpers, who then write
     // each slice's lines too where the room for them was granted.
-    Sliced answerRanges(int32_t n, const PrefixAnswers& answers, Team& team)
+    static Sliced answerRanges(Chunk& c, int32_t n, const PrefixAnswers& answers, Team& team)
     {
         const bool together = n >= answerTogetherFrom && team.size() > 0;
-        const int32_t width = together ? std::clamp(n / (slicesEach * (team.size() + 1)), 1, sliceRanges) : max(n, 1);
-        const Sliced done{n, width, static_cast<size_t>((n + width - 1) / width), together && text.has_value()};
-        Pieces slices(done.slices);
-        const auto job = [&](int32_t, const Team::Stop& stop) {
-            for (size_t s = slices.next(stop); s < slices.size(); s = slices.next(stop)) {
-                const auto from = static_cast<int32_t>(s) * width, to = std::min(from + width, n);
-                answerSlice(from, to, answers);
-                if (done.lines) {
-                    char* p = text->get() + textStart(s, width);
-                    for (int32_t k = from; k < to; ++k)
-                        p = textOf(p, found[static_cast<size_t>(k)]);
-                    textEnds[s] = static_cast<size_t>(p - text->get());
-                }
-            }
-        };
-        team.together(job);
+        const Sliced done = together ? sliced(n, team.size() + 1, c.text.has_value()) : Sliced{n, max(n, 1), 1, false};
+        Round round(c, answers, done);
+        team.together(round);
         return done;
     }
 
-    // Answers the ranges from..to-1 into `found`, fetching what each reads
-    // `lead` ranges ahead.
-    void answerSlice(int32_t from, int32_t to, const PrefixAnswers& answers)
+    // Answers the ranges from..to-1 of chunk c into its answers, fetching
+    // what each reads `lead` ranges ahead.
+    static void answerSlice(Chunk& c, int32_t from, int32_t to, const PrefixAnswers& answers)
     {
-        const Range* const r = ranges.data();
-        Answer* const into = found.data();
+        const Range* const r = c.ranges.data();
+        Answer* const into = c.found.data();
         for (int32_t k = from; k < std::min(from + lead, to); ++k)
             answers.prefetch(r[k]);
         for (int32_t k = from; k < to; ++k) {
@@ -239,10 +320,8 @@ private:
     }
 
     Helpers& helpers;
-    Array<Range> ranges;
-    Array<Answer> found;             // in input order
-    std::optional<Room<char>> text;  // the lines of each slice, where the team writes them
-    Array<size_t> textEnds;          // where each slice's lines end
+    std::array<Chunk, 2> chunks;
+    std::optional<Round> flying; // the round of the chunk that the helpers answer while the caller reads
 };
 
 } // namespace unique
