@@ -724,11 +724,14 @@ bool same(const unique::Answer& got, const unique::Answer& want)
 }
 
 // A case's answers over its values and their X, each copied, as the pass
-// turns them into the tops and the repeats' values.
+// turns them into the tops and the repeats' values: by the caller alone, or
+// in blocks with the helpers of `helpers`, whatever the case's size.
 class Answers {
 public:
-    Answers(const std::vector<int32_t>& values, const std::vector<int32_t>& X)
-        : tops(X), repeated(values), answers(tops, repeated, marks)
+    Answers(const std::vector<int32_t>& values, const std::vector<int32_t>& X, unique::Helpers* helpers = nullptr)
+        : tops(X), repeated(values),
+          answers(helpers ? unique::PrefixAnswers(tops, repeated, marks, *helpers, 0)
+                          : unique::PrefixAnswers(tops, repeated, marks))
     {
     }
 
@@ -753,7 +756,8 @@ std::vector<int32_t> randomValues(std::mt19937& rng, size_t n, uint32_t alphabet
 // included, as answering gives them (a from 0, b from -1, both below the
 // padded length), over cases of every count up to 100, of few values and of
 // many, the last stored slot the filler where the count is short of a power
-// of two, as the solver stores them.
+// of two, as the solver stores them; the pass made by the caller alone and
+// in blocks with the helpers.
 TEST(Answers, EveryRangeOfSmallCases)
 {
     std::mt19937 rng(20261227);
@@ -764,17 +768,20 @@ TEST(Answers, EveryRangeOfSmallCases)
             if (n < static_cast<size_t>(M))
                 raw.push_back(unique::filler);
             const std::vector<int32_t> X = naiveX(raw);
-            const Answers s(raw, X);
-            for (int32_t a = 0; a < M; ++a)
-                for (int32_t b = -1; b < M; ++b)
-                    ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b)))
-                        << a << ".." << b << " of " << raw.size();
+            for (unique::Helpers* helpers : {static_cast<unique::Helpers*>(nullptr), &allHelpers}) {
+                const Answers s(raw, X, helpers);
+                for (int32_t a = 0; a < M; ++a)
+                    for (int32_t b = -1; b < M; ++b)
+                        ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b)))
+                            << a << ".." << b << " of " << raw.size() << (helpers ? " with helpers" : "");
+            }
         }
 }
 
 // Random ranges of widths spread from 1 to the case, reversed ones and ones
 // past the stored slots among them, over a case of 2^16 + 1 values drawn
-// from 2^15 and one of 2^21 + 5 values.
+// from 2^15 and one of 2^21 + 5 values; the pass made by the caller alone
+// and in blocks with the helpers, all of them granted or two.
 TEST(Answers, RandomRangesOfLargerCases)
 {
     std::mt19937 rng(20261228);
@@ -782,18 +789,22 @@ TEST(Answers, RandomRangesOfLargerCases)
         std::vector<int32_t> raw = randomValues(rng, n, static_cast<uint32_t>(n < 100000 ? 1 << 15 : n));
         raw.push_back(unique::filler);
         const std::vector<int32_t> X = naiveX(raw);
-        const Answers s(raw, X);
         const auto N = static_cast<int32_t>(raw.size());
         const auto M = static_cast<int32_t>(std::bit_ceil(n));
-        for (int round = 0; round < 300; ++round) {
-            const auto width = static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, std::log2(N))(rng)));
-            int32_t a = static_cast<int32_t>(rng() % static_cast<uint32_t>(N - width + 1));
-            int32_t b = a + width - 1;
-            if (round % 10 == 2)
-                std::swap(a, b); // reversed, or a single slot
-            else if (round % 10 == 5)
-                b = N + static_cast<int32_t>(rng() % static_cast<uint32_t>(M - N + 1)) - 1;
-            ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b))) << a << ".." << b << " of " << n;
+        for (unique::Helpers* helpers : {static_cast<unique::Helpers*>(nullptr), &allHelpers, &someGranted}) {
+            SCOPED_TRACE(helpers ? std::to_string(helpers->count()) + " helpers" : "alone");
+            const Answers s(raw, X, helpers);
+            for (int round = 0; round < 300; ++round) {
+                const auto width =
+                    static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, std::log2(N))(rng)));
+                int32_t a = static_cast<int32_t>(rng() % static_cast<uint32_t>(N - width + 1));
+                int32_t b = a + width - 1;
+                if (round % 10 == 2)
+                    std::swap(a, b); // reversed, or a single slot
+                else if (round % 10 == 5)
+                    b = N + static_cast<int32_t>(rng() % static_cast<uint32_t>(M - N + 1)) - 1;
+                ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b))) << a << ".." << b << " of " << n;
+            }
         }
     }
 }

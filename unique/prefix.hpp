@@ -21,6 +21,7 @@
 #pragma once
 
 #include "answer.hpp"
+#include "helpers.hpp"
 #include "max.hpp"
 #include "memory.hpp"
 #include "prefetch.hpp"
@@ -31,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace unique {
 
@@ -62,18 +64,59 @@ struct RepeatMarks {
     Array<int32_t> lastBefore; // -1 where there is none
 };
 
+// Stored slots from which the pass is made in blocks by a team of helpers
+// beside the caller: at 2^30 slots the caller alone took 1.3-1.5 s.
+constexpr size_t fillTogetherFrom = size_t{1} << 23;
+
 // The answers of a case's ranges, over the tops and values that the pass
 // left in place of X and of the stored values.
 class PrefixAnswers {
 public:
     // Turns X into the tops and the values `raw` into the repeats' values,
     // and marks the slots that repeat in `marks`, fitted to the case; all
-    // three must outlive the answers.
-    PrefixAnswers(std::span<int32_t> X, std::span<int32_t> raw, RepeatMarks& marks)
+    // three must outlive the answers. From `together` slots, the caller and
+    // the helpers of `helpers` take a block of whole words each:
+    // each block's largest X first, with its value and its last slot that
+    // repeats, so that each then starts the pass from what the blocks before
+    // it leave.
+    PrefixAnswers(std::span<int32_t> X, std::span<int32_t> raw, RepeatMarks& marks, Helpers& helpers,
+                  size_t together = fillTogetherFrom)
         : tops(X.data()), values(raw.data()), words((marks.fit(raw.size()), marks.words.data())),
           lastBefore(marks.lastBefore.data()), stored(static_cast<int32_t>(raw.size()))
     {
-        fill(X.data(), raw.data(), marks.words.data(), marks.lastBefore.data(), stored);
+        Team team(helpers, raw.size() >= together ? helpers.count() : 0);
+        const int32_t threads = team.size() + 1;
+        if (threads == 1) {
+            fill(X.data(), raw.data(), marks.words.data(), marks.lastBefore.data(), 0, stored, Reached{});
+            return;
+        }
+        const int32_t wordsIn = (stored + RepeatMarks::wordSlots - 1) / RepeatMarks::wordSlots;
+        const auto blockFrom = [&](int32_t k) {
+            return static_cast<int32_t>(std::min<int64_t>(
+                int64_t{wordsIn} * k / threads * RepeatMarks::wordSlots, stored));
+        };
+        std::vector<Reached> blocks(static_cast<size_t>(threads));
+        const auto survey = [&](int32_t k, const Team::Stop&) {
+            blocks[static_cast<size_t>(k)] = reached(X.data(), raw.data(), blockFrom(k), blockFrom(k + 1));
+        };
+        team.together(survey);
+        Reached before;
+        for (Reached& b : blocks) {
+            const Reached own = b;
+            b = before;
+            before = before.then(own);
+        }
+        const auto pass = [&](int32_t k, const Team::Stop&) {
+            fill(X.data(), raw.data(), marks.words.data(), marks.lastBefore.data(), blockFrom(k), blockFrom(k + 1),
+                 blocks[static_cast<size_t>(k)]);
+        };
+        team.together(pass);
+    }
+
+    // The pass made by the caller alone.
+    PrefixAnswers(std::span<int32_t> X, std::span<int32_t> raw, RepeatMarks& marks)
+        : PrefixAnswers(X, raw, marks, alone())
+    {
     }
 
     PrefixAnswers(const PrefixAnswers&) = delete;
@@ -105,11 +148,46 @@ public:
     }
 
 private:
-    // The tops, the repeats' values and the marks, from X and the values.
-    static void fill(int32_t* X, int32_t* value, uint64_t* words, int32_t* lastBefore, int32_t n)
+    // What the pass has reached after some slots: their largest X, the value
+    // of the first slot that has it, and their last slot whose X is not 0.
+    struct Reached {
+        int32_t top = 0, repeated = 0, last = -1;
+
+        // What it reaches over the slots after these, which reach `next` by
+        // themselves.
+        Reached then(const Reached& next) const
+        {
+            return {max(top, next.top), next.top > top ? next.repeated : repeated, next.last >= 0 ? next.last : last};
+        }
+    };
+
+    static Helpers& alone()
     {
-        int32_t top = 0, last = -1, repeated = 0;
-        for (int32_t from = 0; from < n; from += RepeatMarks::wordSlots) {
+        static Helpers none(0);
+        return none;
+    }
+
+    // What the slots from..to-1 reach by themselves.
+    static Reached reached(const int32_t* X, const int32_t* value, int32_t from, int32_t to)
+    {
+        Reached r;
+        for (int32_t i = from; i < to; ++i) {
+            const int32_t x = X[i];
+            r.repeated = x > r.top ? value[i] : r.repeated;
+            r.top = max(r.top, x);
+            r.last = x != 0 ? i : r.last;
+        }
+        return r;
+    }
+
+    // The tops, the repeats' values and the marks of the slots from..to-1,
+    // `from` the first of a word, from X and the values, after slots that
+    // reach `before`.
+    static void fill(int32_t* X, int32_t* value, uint64_t* words, int32_t* lastBefore, int32_t begin, int32_t n,
+                     const Reached& before)
+    {
+        int32_t top = before.top, last = before.last, repeated = before.repeated;
+        for (int32_t from = begin; from < n; from += RepeatMarks::wordSlots) {
             const int32_t to = std::min(from + RepeatMarks::wordSlots, n);
             uint64_t word = 0;
             for (int32_t i = from; i < to; ++i) {

@@ -156,7 +156,7 @@ int main(int argc, char** argv)
                 const Room<int32_t> X = room.takeX();
                 linkPrevious(raw, X.all(), hashing, helpers);
                 RepeatMarks marks;
-                const PrefixAnswers answers(X.all(), raw, marks);
+                const PrefixAnswers answers(X.all(), raw, marks, helpers);
                 if (takesChunks(size.padded))
                     ChunkedAnswers(helpers).answer(in, header.Q, size.padded, answers, out);
                 else
