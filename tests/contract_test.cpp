@@ -105,8 +105,8 @@ TEST(Contract, WritesWhatItOwesBeforeWaiting)
 // values, and one past 2^22, each sent with its values and 300 ranges, fewer
 // than a chunk holds; and, through the build whose every case is answered a
 // chunk at a time by its helpers, one of 5000 values sent with 2500 of its
-// 3000 ranges, which fill two chunks of 1024, the first answered by the
-// helpers while the second is read.
+// 3000 ranges, which fill chunks of 512, each answered by the helpers while
+// the next is read.
 // Position i holds i - n/2, or at every 89th position a copy of a value up
 // to 600 positions before it. The answers come from the rule itself: with
 // prev[i] the previous position of the value at i (0 for none), the largest

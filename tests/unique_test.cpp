@@ -559,7 +559,7 @@ void expectAnswersBeforeBadInput(int32_t count, int32_t queries)
     std::vector<int32_t> values(static_cast<size_t>(count));
     for (int32_t& v : values)
         v = static_cast<int32_t>(rng() % 200000);
-    const std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, count, queries);
+    const std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, count, static_cast<size_t>(queries));
     // The header claims one range more than come before the bad token.
     std::string input = caseText(values, ranges, "1 x\n0 0\n");
     input.replace(0, input.find('\n'), std::to_string(values.size()) + ' ' + std::to_string(ranges.size() + 1));
@@ -577,7 +577,7 @@ void expectAnswersBeforeBadInput(int32_t count, int32_t queries)
 
 // A case whose input fails among its ranges: every build writes the
 // answers of every range read before it, then the message, and exits 1. A
-// large case; and a small one whose ranges fill chunks of 1024 in the build
+// large case; and a small one whose ranges fill chunks of 512 in the build
 // that answers every case a chunk at a time by its helpers, who answer a
 // full chunk while the next is read.
 TEST(Unique, CaseAnswersWhatItReadBeforeBadInput)

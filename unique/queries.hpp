@@ -76,9 +76,10 @@ inline bool takesChunks(int32_t M)
 // ranges as read, their answers and, where helpers write them, their lines:
 // one for each case, whose room goes with it. The main thread alone reads
 // the ranges and writes the lines out, in input order. Where a case has more
-// ranges than a chunk holds and a team of helpers, the helpers answer each
-// full chunk, and write its lines, while the main thread reads the next
-// into a chunk of its own.
+// ranges than a chunk holds and a team of helpers, its chunks hold half as
+// many, and the helpers answer each full chunk, and write its lines, while
+// the main thread reads the next into a chunk of its own: two chunks in the
+// room of one.
 class ChunkedAnswers {
 public:
     explicit ChunkedAnswers(Helpers& from) : helpers(from) {}
@@ -93,10 +94,10 @@ public:
     {
         const int32_t most = std::clamp(M / slotsPerRange, chunkLeast, chunkMost);
         Team team(helpers, std::min(Q, most) >= answerTogetherFrom ? helpers.count() : 0);
-        const bool beside = team.size() > 0 && Q > most; // the helpers answer a chunk beside the reading
-        prepare(chunks[0], std::min(Q, most), team);
-        if (beside)
-            prepare(chunks[1], most, team);
+        const bool beside = team.size() > 0 && Q > most && prepareBeside(most / 2, team);
+        const int32_t each = beside ? most / 2 : most; // ranges a chunk holds
+        if (!beside)
+            prepare(chunks[0], std::min(Q, most), team);
         size_t reading = 0;  // the chunk the ranges are read into
         int32_t pending = 0; // ranges read into it and not yet answered
         std::array<int32_t, batch> ends;
@@ -110,11 +111,11 @@ public:
                 if (in.mayWait() && (pending > 0 || flying)) [[unlikely]]
                     settle();
                 Range* const chunk = chunks[reading].ranges.data(); // in a register, as stores to it cannot move it
-                const int32_t n = readEnds(in, ends, std::min(Q - q, most - pending));
+                const int32_t n = readEnds(in, ends, std::min(Q - q, each - pending));
                 for (int32_t k = 0; k < n; k += 2)
                     chunk[pending++] = slotsOf(ends[static_cast<size_t>(k)], ends[static_cast<size_t>(k + 1)], M);
                 q += n / 2;
-                if (pending < most)
+                if (pending < each)
                     continue;
                 if (beside) {
                     land(team, out);
@@ -165,6 +166,14 @@ private:
         Array<Answer> found; // in input order
         std::optional<Room<char>> text;
         Array<size_t> textEnds;
+
+        void giveBack()
+        {
+            unique::giveBack(ranges);
+            unique::giveBack(found);
+            text.reset();
+            unique::giveBack(textEnds);
+        }
     };
 
     // How a chunk was answered: in slices of `width` ranges, their lines
@@ -204,21 +213,38 @@ private:
     };
 
     // Room in `c` for a chunk of n ranges, once for the case; and for their
-    // lines, where the team has helpers to write them and the system grants
-    // it.
-    static void prepare(Chunk& c, int32_t n, const Team& team)
+    // lines, where the team has helpers to write them, as it has for a chunk
+    // of answerTogetherFrom ranges or for one answered `beside` the reading,
+    // and the system grants it.
+    static void prepare(Chunk& c, int32_t n, const Team& team, bool beside = false)
     {
         if (n <= 0)
             return;
         c.ranges.resize(static_cast<size_t>(n));
         c.found.resize(static_cast<size_t>(n));
-        if (team.size() > 0 && n >= answerTogetherFrom) {
+        if (team.size() > 0 && (beside || n >= answerTogetherFrom)) {
             try {
                 c.text.emplace(static_cast<size_t>(n) * (answerTextMost + answerTextRoom));
                 c.textEnds.resize(static_cast<size_t>(n));
             } catch (const std::bad_alloc&) {
                 c.text.reset();
             }
+        }
+    }
+
+    // Room for two chunks of n ranges each and their lines, for the helpers
+    // to answer one while the other is read; false, and none, where the
+    // system refuses it.
+    bool prepareBeside(int32_t n, const Team& team)
+    {
+        try {
+            prepare(chunks[0], n, team, true);
+            prepare(chunks[1], n, team, true);
+            return true;
+        } catch (const std::bad_alloc&) {
+            for (Chunk& c : chunks)
+                c.giveBack();
+            return false;
         }
     }
 
