@@ -731,7 +731,7 @@ public:
     Answers(const std::vector<int32_t>& values, const std::vector<int32_t>& X, unique::Helpers* helpers = nullptr)
         : tops(X), repeated(values),
           answers(helpers ? unique::PrefixAnswers(tops, repeated, marks, *helpers, 0)
-                          : unique::PrefixAnswers(tops, repeated, marks))
+                          : unique::PrefixAnswers(tops, repeated, marks, noHelpers))
     {
     }
 

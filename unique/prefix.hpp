@@ -84,12 +84,12 @@ public:
         : tops(X.data()), values(raw.data()), words((marks.fit(raw.size()), marks.words.data())),
           lastBefore(marks.lastBefore.data()), stored(static_cast<int32_t>(raw.size()))
     {
-        Team team(helpers, raw.size() >= together ? helpers.count() : 0);
-        const int32_t threads = team.size() + 1;
-        if (threads == 1) {
+        if (raw.size() < together || helpers.count() == 0) {
             fill(X.data(), raw.data(), marks.words.data(), marks.lastBefore.data(), 0, stored, Reached{});
             return;
         }
+        Team team(helpers, helpers.count());
+        const int32_t threads = team.size() + 1;
         const int32_t wordsIn = (stored + RepeatMarks::wordSlots - 1) / RepeatMarks::wordSlots;
         const auto blockFrom = [&](int32_t k) {
             return static_cast<int32_t>(std::min<int64_t>(
@@ -111,12 +111,6 @@ public:
                  blocks[static_cast<size_t>(k)]);
         };
         team.together(pass);
-    }
-
-    // The pass made by the caller alone.
-    PrefixAnswers(std::span<int32_t> X, std::span<int32_t> raw, RepeatMarks& marks)
-        : PrefixAnswers(X, raw, marks, alone())
-    {
     }
 
     PrefixAnswers(const PrefixAnswers&) = delete;
@@ -160,12 +154,6 @@ private:
             return {max(top, next.top), next.top > top ? next.repeated : repeated, next.last >= 0 ? next.last : last};
         }
     };
-
-    static Helpers& alone()
-    {
-        static Helpers none(0);
-        return none;
-    }
 
     // What the slots from..to-1 reach by themselves.
     static Reached reached(const int32_t* X, const int32_t* value, int32_t from, int32_t to)

@@ -121,11 +121,10 @@ public:
                     land(team, out);
                     launch(chunks[reading], pending, answers, team);
                     reading ^= 1;
-                    pending = 0;
                 } else {
                     answerChunk(chunks[reading], pending, answers, out, team);
-                    pending = 0;
                 }
+                pending = 0;
             }
         } catch (const kit::InputError&) {
             settle();

@@ -119,7 +119,7 @@ public:
             x.resize(raw.size());
         const std::span<int32_t> X = std::span(x).first(raw.size());
         linkInCache<tryGroups<Groups>>(raw, X, std::span(last.data(), entries), hashing, helpers);
-        return PrefixAnswers(X, raw, marks);
+        return PrefixAnswers(X, raw, marks, helpers);
     }
 
 private:
