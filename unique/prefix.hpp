@@ -13,11 +13,12 @@
 //
 // The pass puts each slot's top in place of its X and the repeat's value in
 // place of its value, and marks the slots whose X is not 0 in a bit each,
-// 64 slots a word, beside the last such slot before each word: a slot's last
-// is the highest mark of its word up to it, or else the last before the
-// word. So a range reads its end's top and value, a line of each, and two
-// entries of the marks, which weigh 0.19 bytes a slot and stay in the cache
-// far longer, whatever its width.
+// 64 slots a word, beside the last such slot before each word, the two in
+// 16 bytes that never straddle a cache line: a slot's last is the highest
+// mark of its word up to it, or else the last before the word. So a range
+// reads its end's top and value, a line of each, and a line of the marks,
+// which weigh 0.25 bytes a slot and stay in the cache far longer, whatever
+// its width.
 #pragma once
 
 #include "answer.hpp"
@@ -44,9 +45,16 @@ inline int32_t split(int32_t a, int32_t b)
     return a >> h << h;
 }
 
-// The marks of the slots that repeat a value, a bit each, and the last such
-// slot before each word of them: room that its owner keeps from case to
-// case, or for one case.
+// The marks of 64 slots, a bit each for those that repeat a value, and the
+// last such slot before them, -1 where there is none: one read of a cache
+// line.
+struct alignas(16) MarkWord {
+    uint64_t word;
+    int32_t lastBefore;
+};
+
+// The marks of a case's slots: room that its owner keeps from case to case,
+// or for one case.
 struct RepeatMarks {
     static constexpr int32_t wordSlots = 64;
 
@@ -54,14 +62,11 @@ struct RepeatMarks {
     void fit(size_t stored)
     {
         const size_t n = (stored + wordSlots - 1) / wordSlots;
-        if (words.size() < n) {
+        if (words.size() < n)
             words.resize(n);
-            lastBefore.resize(n);
-        }
     }
 
-    Array<uint64_t> words;
-    Array<int32_t> lastBefore; // -1 where there is none
+    Array<MarkWord> words;
 };
 
 // Stored slots from which the pass is made in blocks by a team of helpers
@@ -81,11 +86,10 @@ public:
     // it leave.
     PrefixAnswers(std::span<int32_t> X, std::span<int32_t> raw, RepeatMarks& marks, Helpers& helpers,
                   size_t together = fillTogetherFrom)
-        : tops(X.data()), values(raw.data()), words((marks.fit(raw.size()), marks.words.data())),
-          lastBefore(marks.lastBefore.data()), stored(static_cast<int32_t>(raw.size()))
+        : tops(X.data()), values(raw.data()), words((marks.fit(raw.size()), marks.words.data())), stored(static_cast<int32_t>(raw.size()))
     {
         if (raw.size() < together || helpers.count() == 0) {
-            fill(X.data(), raw.data(), marks.words.data(), marks.lastBefore.data(), 0, stored, Reached{});
+            fill(X.data(), raw.data(), marks.words.data(), 0, stored, Reached{});
             return;
         }
         Team team(helpers, helpers.count());
@@ -107,8 +111,7 @@ public:
             before = before.then(own);
         }
         const auto pass = [&](int32_t k, const Team::Stop&) {
-            fill(X.data(), raw.data(), marks.words.data(), marks.lastBefore.data(), blockFrom(k), blockFrom(k + 1),
-                 blocks[static_cast<size_t>(k)]);
+            fill(X.data(), raw.data(), marks.words.data(), blockFrom(k), blockFrom(k + 1), blocks[static_cast<size_t>(k)]);
         };
         team.together(pass);
     }
@@ -123,7 +126,6 @@ public:
         unique::prefetch(&tops[at]);
         unique::prefetch(&values[at]);
         unique::prefetch(&words[at / RepeatMarks::wordSlots]);
-        unique::prefetch(&lastBefore[at / RepeatMarks::wordSlots]);
     }
 
     // The answer of the range of slots a..b, a >= 0, b >= -1: a reversed one
@@ -134,8 +136,9 @@ public:
             return beyond(r);
         const auto b = static_cast<uint32_t>(r.b);
         const int32_t top = tops[b];
-        const uint64_t upTo = words[b / RepeatMarks::wordSlots] << (RepeatMarks::wordSlots - 1 - b % RepeatMarks::wordSlots);
-        const int32_t last = upTo != 0 ? r.b - std::countl_zero(upTo) : lastBefore[b / RepeatMarks::wordSlots];
+        const MarkWord& marked = words[b / RepeatMarks::wordSlots];
+        const uint64_t upTo = marked.word << (RepeatMarks::wordSlots - 1 - b % RepeatMarks::wordSlots);
+        const int32_t last = upTo != 0 ? r.b - std::countl_zero(upTo) : marked.lastBefore;
         int32_t verdict = r.a > last ? 0 : -1;
         verdict = r.a < top ? top : verdict;
         return {verdict, values[b]};
@@ -171,8 +174,7 @@ private:
     // The tops, the repeats' values and the marks of the slots from..to-1,
     // `from` the first of a word, from X and the values, after slots that
     // reach `before`.
-    static void fill(int32_t* X, int32_t* value, uint64_t* words, int32_t* lastBefore, int32_t begin, int32_t n,
-                     const Reached& before)
+    static void fill(int32_t* X, int32_t* value, MarkWord* words, int32_t begin, int32_t n, const Reached& before)
     {
         int32_t top = before.top, last = before.last, repeated = before.repeated;
         for (int32_t from = begin; from < n; from += RepeatMarks::wordSlots) {
@@ -187,8 +189,7 @@ private:
                 value[i] = repeated;
             }
             const auto w = static_cast<size_t>(from / RepeatMarks::wordSlots);
-            words[w] = word;
-            lastBefore[w] = last;
+            words[w] = {word, last};
             if (word != 0)
                 last = from + RepeatMarks::wordSlots - 1 - std::countl_zero(word);
         }
@@ -197,7 +198,7 @@ private:
     // Whether slot i repeats a value: past the stored slots each does.
     bool repeatsAt(int32_t i) const
     {
-        return i >= stored || (words[static_cast<size_t>(i) / RepeatMarks::wordSlots] >> (i % RepeatMarks::wordSlots) & 1) != 0;
+        return i >= stored || (words[static_cast<size_t>(i) / RepeatMarks::wordSlots].word >> (i % RepeatMarks::wordSlots) & 1) != 0;
     }
 
     // Past the stored slots each slot i has X = i (slots.hpp), so a range
@@ -217,8 +218,7 @@ private:
 
     const int32_t* tops;
     const int32_t* values;
-    const uint64_t* words;
-    const int32_t* lastBefore;
+    const MarkWord* words;
     int32_t stored;
 };
 
