@@ -63,6 +63,13 @@ constexpr int32_t slotsPerRange = 16;    // and otherwise one for every 16 slots
 constexpr int32_t sliceRanges = 1 << 12; // ranges of a slice of a chunk that a team answers, at most,
 constexpr int32_t slicesEach = 4;        // and otherwise so that each thread has four to take
 
+// Helpers that answer a case's chunks, at most: four keep up with the main
+// thread's reading of the next chunk, and more only run each other slower
+// over the memory they share. On 15 processors, against eight, cases of
+// 2*10^6 and 10^7 values took 0.92-0.95 times the CPU time at 0.97-1.01
+// times the wall time; two took 1.03-1.07 times the wall time.
+constexpr int32_t answerHelpersMost = 4;
+
 // Whether a case of M padded slots takes its ranges a chunk at a time: where
 // its chunks may reach answerTogetherFrom ranges, which a team of helpers
 // answers. The others are answered as read, which for cases of 2^16 + 1 to
@@ -89,11 +96,12 @@ public:
     // The ranges pending, and the chunk the helpers answer, are answered and
     // written when the next chunk is full, and before a read that may wait
     // for input. A case whose chunks may reach answerTogetherFrom ranges
-    // takes a team of the run's helpers for its ranges.
+    // takes a team of up to answerHelpersMost of the run's helpers for its
+    // ranges.
     void answer(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& answers, kit::Writer& out)
     {
         const int32_t most = std::clamp(M / slotsPerRange, chunkLeast, chunkMost);
-        Team team(helpers, std::min(Q, most) >= answerTogetherFrom ? helpers.count() : 0);
+        Team team(helpers, std::min(Q, most) >= answerTogetherFrom ? answerHelpersMost : 0);
         const bool beside = team.size() > 0 && Q > most && prepareBeside(most / 2, team);
         const int32_t each = beside ? most / 2 : most; // ranges a chunk holds
         if (!beside)
