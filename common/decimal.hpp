@@ -1,7 +1,7 @@
 // A signed 32-bit number written in plain decimal, by two kernels: the
 // standard library's (PlainDecimal), and one with a single branch on the
-// number's length (PairDecimal), which writes its four or ten digits two at
-// a time from a table and then copies the ones that count. The Writer takes the one chosen
+// number's length (PairDecimal), which puts its four or ten digits together
+// two at a time from a table and then stores the ones that count. The Writer takes the one chosen
 // at the end of this file.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace kit {
 
@@ -25,38 +26,49 @@ struct PlainDecimal {
 
 struct PairDecimal {
     static constexpr size_t longest = 11;
-    static constexpr size_t room = 17; // the sign, and 16 bytes copied at once
+    static constexpr size_t room = 11; // the sign, and two bytes and then eight stored at once
 
     [[gnu::always_inline]] static char* write(char* p, int32_t v)
     {
         *p = '-';
         p += v < 0;
         const uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-        // Below 10^4, its four digits from two pairs, then the last `n`.
+        // Below 10^4, its four digits from two pairs, then the last `n`. The
+        // digits are put together in a register and stored at once: stored
+        // a pair at a time into bytes read back whole, they stalled the
+        // read until the pairs' stores were done.
         if (u < 10000) {
-            char four[8];
-            std::memcpy(four, pairs.data() + 2 * (u / 100), 2);
-            std::memcpy(four + 2, pairs.data() + 2 * (u % 100), 2);
-            const size_t n = 1 + size_t{u >= 10} + size_t{u >= 100} + size_t{u >= 1000};
-            std::memcpy(p, four + 4 - n, 4);
+            const uint32_t four = pairAt(u / 100) | pairAt(u % 100) << 16;
+            const uint32_t n = 1 + uint32_t{u >= 10} + uint32_t{u >= 100} + uint32_t{u >= 1000};
+            const uint32_t last = four >> (8 * (4 - n));
+            std::memcpy(p, &last, 4);
             return p + n;
         }
         // Its ten digits, leading zeros included, from the pairs of its
-        // hundreds, then the last `n` of them.
+        // hundreds: the first two, of which the last `m` count, and then the
+        // last eight, of which the last n - m count.
         const uint32_t high = u / 100000000, low = u % 100000000;
         const uint32_t a = low / 10000, b = low % 10000;
-        char digits[32];
-        std::memcpy(digits, pairs.data() + 2 * high, 2);
-        std::memcpy(digits + 2, pairs.data() + 2 * (a / 100), 2);
-        std::memcpy(digits + 4, pairs.data() + 2 * (a % 100), 2);
-        std::memcpy(digits + 6, pairs.data() + 2 * (b / 100), 2);
-        std::memcpy(digits + 8, pairs.data() + 2 * (b % 100), 2);
-        const auto n = static_cast<size_t>(lengthOf(u));
-        std::memcpy(p, digits + 10 - n, 16);
+        const uint64_t eight = uint64_t{pairAt(a / 100)} | uint64_t{pairAt(a % 100)} << 16 |
+                               uint64_t{pairAt(b / 100)} << 32 | uint64_t{pairAt(b % 100)} << 48;
+        const auto n = static_cast<uint32_t>(lengthOf(u));
+        const uint32_t m = n > 8 ? n - 8 : 0;
+        const auto first = static_cast<uint16_t>(pairAt(high) >> (8 * (2 - m)));
+        const uint64_t rest = eight >> (8 * (8 - (n - m)));
+        std::memcpy(p, &first, 2);
+        std::memcpy(p + m, &rest, 8);
         return p + n;
     }
 
 private:
+    // The two digits of k < 100, the first in the low byte.
+    static uint32_t pairAt(uint32_t k)
+    {
+        uint16_t two;
+        std::memcpy(&two, pairs.data() + 2 * k, 2);
+        return two;
+    }
+
     // Its digits, 1 to 10: from its bits, one too many at most, which a
     // power of ten then tells.
     static int32_t lengthOf(uint32_t u)
@@ -78,7 +90,8 @@ private:
 };
 
 // The choice: the pairs write a number in some 30 instructions, where the
-// standard library's took some 60 for one of ten digits.
-using Decimal = PairDecimal;
+// standard library's took some 60 for one of ten digits. The pairs put the
+// first digit in the low byte, as stores on a little-endian machine want it.
+using Decimal = std::conditional_t<std::endian::native == std::endian::little, PairDecimal, PlainDecimal>;
 
 } // namespace kit
