@@ -55,7 +55,8 @@ inline void answerAsRead(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& 
     }
 }
 
-constexpr int32_t lead = 16;             // ranges between the fetch of what a range reads and its answer
+constexpr int32_t lead = 64;             // ranges between the fetch of what a range reads and its answer:
+                                         // answering 10^7 ranges took some 0.85 times as long as with 16
 constexpr int32_t chunkLeast = 1 << 10;  // ranges in a chunk, at least,
 constexpr int32_t chunkMost = 1 << 18;   // and at most,
 constexpr int32_t slotsPerRange = 16;    // and otherwise one for every 16 slots of the case, so that a
