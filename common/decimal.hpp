@@ -1,8 +1,8 @@
 // A signed 32-bit number written in plain decimal, by two kernels: the
 // standard library's (PlainDecimal), and one with a single branch on the
 // number's length (PairDecimal), which puts its four or ten digits together
-// two at a time from a table and then stores the ones that count. The Writer takes the one chosen
-// at the end of this file.
+// two at a time from a table and then stores the ones that count. The Writer
+// takes the one chosen at the end of this file.
 #pragma once
 
 #include <array>

@@ -86,7 +86,8 @@ public:
     // it leave.
     PrefixAnswers(std::span<int32_t> X, std::span<int32_t> raw, RepeatMarks& marks, Helpers& helpers,
                   size_t together = fillTogetherFrom)
-        : tops(X.data()), values(raw.data()), words((marks.fit(raw.size()), marks.words.data())), stored(static_cast<int32_t>(raw.size()))
+        : tops(X.data()), values(raw.data()), words((marks.fit(raw.size()), marks.words.data())),
+          stored(static_cast<int32_t>(raw.size()))
     {
         if (raw.size() < together || helpers.count() == 0) {
             fill(X.data(), raw.data(), marks.words.data(), 0, stored, Reached{});
@@ -111,7 +112,8 @@ public:
             before = before.then(own);
         }
         const auto pass = [&](int32_t k, const Team::Stop&) {
-            fill(X.data(), raw.data(), marks.words.data(), blockFrom(k), blockFrom(k + 1), blocks[static_cast<size_t>(k)]);
+            fill(X.data(), raw.data(), marks.words.data(), blockFrom(k), blockFrom(k + 1),
+                 blocks[static_cast<size_t>(k)]);
         };
         team.together(pass);
     }
@@ -198,7 +200,8 @@ private:
     // Whether slot i repeats a value: past the stored slots each does.
     bool repeatsAt(int32_t i) const
     {
-        return i >= stored || (words[static_cast<size_t>(i) / RepeatMarks::wordSlots].word >> (i % RepeatMarks::wordSlots) & 1) != 0;
+        return i >= stored ||
+               (words[static_cast<size_t>(i) / RepeatMarks::wordSlots].word >> (i % RepeatMarks::wordSlots) & 1) != 0;
     }
 
     // Past the stored slots each slot i has X = i (slots.hpp), so a range
