@@ -176,12 +176,12 @@ constexpr size_t linkTogetherFrom = size_t{1} << 23;
 // The parts whose entries in `steps` start where `start` tells, linked in X
 // by the caller and the helpers of `team`, each taking the next part not
 // taken into a PartLinker of its own; false where a part gave up, after
-// which no part is taken. The caller's linker is made before the round
-// starts, and a helper that finds no memory for its own takes no part.
+// which no part is taken. The caller's linker, `mine`, is made before the
+// team starts, and a helper that finds no memory for its own takes no part.
 inline bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, std::span<int32_t> X,
-                      const Tabulation& hash, int32_t bits, size_t largest, Team& team, ProbeBudget budget)
+                      const Tabulation& hash, int32_t bits, size_t largest, PartLinker& mine, Team& team,
+                      ProbeBudget budget)
 {
-    PartLinker mine(largest);
     Pieces parts(start.size() - 1);
     std::atomic<bool> failed{false};
     const auto share = [&](PartLinker& linker, const Team::Stop& stop) {
@@ -330,9 +330,9 @@ inline std::vector<PartBlock> countBlocks(std::span<const int32_t> raw, std::spa
 // mostPartBits; each part's table within a budget as `budget` starts. The
 // caller and up to `together` of the run's helpers count and list the
 // slots, a block at a time, and link the parts; the team that lists and
-// links starts once the steps have their room, so that its threads take
-// none of it. Where no helper takes part, the helpers fault in the pages
-// of the steps ahead of the caller's list.
+// links starts once the steps and the caller's linker have their room, so
+// that its threads take none of it. Where no helper takes part, the
+// helpers fault in the pages of the steps ahead of the caller's list.
 inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
                      Helpers& helpers, int32_t together = 0, ProbeBudget budget = ProbeBudget())
 {
@@ -346,6 +346,7 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
 
     // List: each part's steps, a block at a time.
     const Room<uint16_t> steps(start[parts]);
+    PartLinker mine(largest);
     Team team(helpers, together);
     {
         const FaultAhead ahead(helpers, {steps.region()});
@@ -359,8 +360,8 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
     blocks = {};
 
     // Link: each part's slots, read back from its steps, linked by its table.
-    return linkParts(start, std::span<const uint16_t>(steps.get(), start[parts]), X, hash, bits, largest, team,
-                     budget);
+    return linkParts(start, std::span<const uint16_t>(steps.get(), start[parts]), X, hash, bits, largest, mine,
+                     team, budget);
 }
 
 constexpr size_t partsFrom = size_t{1} << 19;   // stored slots of the least case built in parts
