@@ -11,6 +11,7 @@
 
 #include "filter.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -33,6 +34,20 @@ inline bool inputThere()
 {
     pollfd f{0, POLLIN, 0};
     return poll(&f, 1, 0) != 0;
+}
+
+// Where standard input is a pipe, asks that it hold up to `bytes`, as far as
+// the system lets a process ask, so that a reader that takes large blocks
+// finds them there whenever the writer is ahead; elsewhere nothing.
+inline void widenInputPipe(size_t bytes)
+{
+#if defined(F_SETPIPE_SZ)
+    if (const int now = fcntl(0, F_GETPIPE_SZ); now > 0 && static_cast<size_t>(now) < bytes)
+        for (size_t b = bytes; b > static_cast<size_t>(now) && fcntl(0, F_SETPIPE_SZ, static_cast<int>(b)) < 0; b /= 2) {
+        }
+#else
+    (void)bytes;
+#endif
 }
 
 // Up to `room` bytes of standard input into `to`, waiting for them when none
@@ -102,6 +117,21 @@ public:
             if (!there)
                 out.flush();
             const size_t n = readInput(io.get() + kept, size - kept);
+            ended = n == 0;
+            stop += n;
+            if (n > 0)
+                endsLine = stop[-1] == '\n';
+        }
+    }
+
+    // Reads what is there after the bytes at hand, without moving them, into
+    // the room left after them, until none is there or the room is less than
+    // `least`; never waits.
+    void readMore(size_t least)
+    {
+        for (size_t used = static_cast<size_t>(stop - io.get()); !ended && size - used >= least && inputThere();
+             used = static_cast<size_t>(stop - io.get())) {
+            const size_t n = readInput(io.get() + used, size - used);
             ended = n == 0;
             stop += n;
             if (n > 0)

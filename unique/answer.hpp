@@ -39,6 +39,11 @@ struct Answer {
     bool fresh() const { return verdict == 0; } // the marker line goes first
 };
 
+// Ranges between the fetch of what a range reads and its answer, where
+// ranges are answered from a chunk or a round: answering 10^7 ranges took
+// some 0.85 times as long as with 16.
+constexpr int32_t lead = 64;
+
 // The bytes of an answer's lines, at most, and the room that textOf() may
 // write into from where they start.
 constexpr size_t answerTextMost = markerLine.size() + kit::Decimal::longest + 1;

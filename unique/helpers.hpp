@@ -149,6 +149,22 @@ public:
         finish();
     }
 
+    // As together(job), with first() done by the caller before its part of
+    // the job.
+    template <class Job, class First> void together(Job& job, First&& first)
+    {
+        start(job);
+        try {
+            first();
+            job(0, halt);
+        } catch (...) {
+            halt.store(true, std::memory_order_relaxed);
+            finish();
+            throw;
+        }
+        finish();
+    }
+
     // job on every helper, while the caller goes on; one round at a time.
     template <class Job> void start(Job& job)
     {

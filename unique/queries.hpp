@@ -12,9 +12,11 @@
 #include "memory.hpp"
 #include "prefix.hpp"
 #include "reader.hpp"
+#include "rounds.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -55,8 +57,6 @@ inline void answerAsRead(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& 
     }
 }
 
-constexpr int32_t lead = 64;             // ranges between the fetch of what a range reads and its answer:
-                                         // answering 10^7 ranges took some 0.85 times as long as with 16
 constexpr int32_t chunkLeast = 1 << 10;  // ranges in a chunk, at least,
 constexpr int32_t chunkMost = 1 << 18;   // and at most,
 constexpr int32_t slotsPerRange = 16;    // and otherwise one for every 16 slots of the case, so that a
@@ -102,44 +102,16 @@ public:
     void answer(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& answers, kit::Writer& out)
     {
         const int32_t most = std::clamp(M / slotsPerRange, chunkLeast, chunkMost);
-        Team team(helpers, std::min(Q, most) >= answerTogetherFrom ? answerHelpersMost : 0);
-        const bool beside = team.size() > 0 && Q > most && prepareBeside(most / 2, team);
-        const int32_t each = beside ? most / 2 : most; // ranges a chunk holds
-        if (!beside)
-            prepare(chunks[0], std::min(Q, most), team);
-        size_t reading = 0;  // the chunk the ranges are read into
-        int32_t pending = 0; // ranges read into it and not yet answered
-        std::array<int32_t, batch> ends;
-        const auto settle = [&] {
-            land(team, out);
-            answerChunk(chunks[reading], pending, answers, out, team);
-            pending = 0;
-        };
-        try {
-            for (int32_t q = 0; q < Q;) {
-                if (in.mayWait() && (pending > 0 || flying)) [[unlikely]]
-                    settle();
-                Range* const chunk = chunks[reading].ranges.data(); // in a register, as stores to it cannot move it
-                const int32_t n = readEnds(in, ends, std::min(Q - q, each - pending));
-                for (int32_t k = 0; k < n; k += 2)
-                    chunk[pending++] = slotsOf(ends[static_cast<size_t>(k)], ends[static_cast<size_t>(k + 1)], M);
-                q += n / 2;
-                if (pending < each)
-                    continue;
-                if (beside) {
-                    land(team, out);
-                    launch(chunks[reading], pending, answers, team);
-                    reading ^= 1;
-                } else {
-                    answerChunk(chunks[reading], pending, answers, out, team);
-                }
-                pending = 0;
+        if (helpers.count() > 0) {
+            Team team(helpers, answerHelpersMost);
+            if (team.size() > 0 && rounds.ready()) {
+                answerInRounds(in, Q, M, most, answers, out, team);
+                return;
             }
-        } catch (const kit::InputError&) {
-            settle();
-            throw;
         }
-        settle();
+        Team team(helpers, std::min(Q, most) >= answerTogetherFrom ? answerHelpersMost : 0);
+        prepareChunks(Q, most, team);
+        answerChunks(in, Q, M, answers, out, team);
     }
 
     // The answers of the ranges `chunk`, in their order, as answer() gives
@@ -219,6 +191,60 @@ private:
     private:
         Pieces slices;
     };
+
+    // Room for the chunks of Q ranges, `most` at a time: two chunks of half
+    // as many, for the team to answer one while the other is read, where the
+    // team has helpers, Q is more than `most` and the system grants it; and
+    // otherwise one.
+    void prepareChunks(int32_t Q, int32_t most, const Team& team)
+    {
+        beside = team.size() > 0 && Q > most && prepareBeside(most / 2, team);
+        each = beside ? most / 2 : std::min(Q, most);
+        if (!beside)
+            prepare(chunks[0], each, team);
+    }
+
+    // Reads the next Q ranges into the chunks prepared and writes their
+    // answers: the answers of every range read, also when the input fails.
+    // The ranges pending, and the chunk the helpers answer, are answered and
+    // written when the next chunk is full, before a read that may wait for
+    // input, and at the end.
+    void answerChunks(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& answers, kit::Writer& out, Team& team)
+    {
+        size_t reading = 0;  // the chunk the ranges are read into
+        int32_t pending = 0; // ranges read into it and not yet answered
+        std::array<int32_t, batch> ends;
+        const auto settle = [&] {
+            land(team, out);
+            answerChunk(chunks[reading], pending, answers, out, team);
+            pending = 0;
+        };
+        try {
+            for (int32_t q = 0; q < Q;) {
+                if (in.mayWait() && (pending > 0 || flying)) [[unlikely]]
+                    settle();
+                Range* const chunk = chunks[reading].ranges.data(); // in a register, as stores to it cannot move it
+                const int32_t n = readEnds(in, ends, std::min(Q - q, each - pending));
+                for (int32_t k = 0; k < n; k += 2)
+                    chunk[pending++] = slotsOf(ends[static_cast<size_t>(k)], ends[static_cast<size_t>(k + 1)], M);
+                q += n / 2;
+                if (pending < each)
+                    continue;
+                if (beside) {
+                    land(team, out);
+                    launch(chunks[reading], pending, answers, team);
+                    reading ^= 1;
+                } else {
+                    answerChunk(chunks[reading], pending, answers, out, team);
+                }
+                pending = 0;
+            }
+        } catch (const kit::InputError&) {
+            settle();
+            throw;
+        }
+        settle();
+    }
 
     // Room in `c` for a chunk of n ranges, once for the case; and for their
     // lines, where the team has helpers to write them, as it has for a chunk
@@ -353,8 +379,106 @@ private:
         }
     }
 
+    // Reads the Q ranges of a case of M padded slots and writes their
+    // answers: the ranges in the bytes at hand in rounds of the team, each
+    // round's lines written while the team parses the next. The ranges that
+    // no round takes are read here and answered a chunk at a time: the last
+    // of the case, those of input that comes a little at a time, those past
+    // a token that only the reader takes, and those of a token longer than
+    // lookBack bytes.
+    void answerInRounds(Reader& in, int32_t Q, int32_t M, int32_t most, const PrefixAnswers& answers, kit::Writer& out,
+                        Team& team)
+    {
+        size_t pending = 0; // pieces whose lines wait to be written, of the round in rooms `owed`
+        size_t owed = 0;
+        const auto writeOwed = [&] {
+            const Piece* const done = rounds.done(owed);
+            for (size_t i = 0; i < pending; ++i)
+                out.put(std::string_view(rounds.text(owed) + i * BytesRound::textEach, done[i].textEnd));
+            pending = 0;
+        };
+        int32_t alone = 0; // ranges to read here before the next round
+        try {
+            for (int32_t q = 0; q < Q;) {
+                if (alone == 0 && static_cast<size_t>(in.end() - in.at()) < Reader::bytes / 2) {
+                    if (in.at() == in.end())
+                        writeOwed();
+                    in.readOn();
+                }
+                const char* const from = in.at();
+                const char* const limit =
+                    from + std::min(static_cast<size_t>(in.end() - from), 4 * static_cast<size_t>(Q - q));
+                const char* const cut = alone > 0 ? from : pastLastSpace(from, limit);
+                if (static_cast<size_t>(cut - from) < roundLeast) {
+                    writeOwed();
+                    if (alone == 0)
+                        alone = std::clamp(static_cast<int32_t>((limit - from) / 4), 1, Q - q);
+                    answerAlone(in, alone, M, most, answers, out, team);
+                    q += alone;
+                    alone = 0;
+                    continue;
+                }
+                const size_t into = pending > 0 ? owed ^ 1 : owed;
+                Piece* const done = rounds.done(into);
+                BytesRound round(from, cut, M, in.numbersKernel(), rounds.numbers(), rounds.text(into), done);
+                BytesRound::Parse parse(round);
+                team.together(parse);
+                const size_t n = round.plan();
+                BytesRound::Answer answer(round, n, answers);
+                team.together(answer, writeOwed);
+                owed = into;
+                pending = n;
+                int32_t ranges = 0;
+                for (size_t i = 0; i < n; ++i)
+                    ranges += done[i].ranges;
+                q += ranges;
+                in.skipTo(round.resume(n));
+                if (!done[n - 1].whole || ranges == 0)
+                    alone = std::min(std::max(static_cast<int32_t>((cut - in.at()) / 4), 1), Q - q);
+                if (std::any_of(done, done + n, [](const Piece& p) { return p.answered < p.ranges; })) {
+                    // A piece whose room took too few lines: the round's lines written here, the rest
+                    // of that piece's answered from its numbers; those of the round before are out.
+                    for (size_t i = 0; i < n; ++i) {
+                        out.put(std::string_view(round.textOf(i), done[i].textEnd));
+                        for (int32_t r = done[i].answered; r < done[i].ranges; ++r) {
+                            const auto [a, b] = round.ends(i, round.numbersOf(i), r);
+                            writeAnswer(out, answers.of(slotsOf(a, b, M)));
+                        }
+                    }
+                    pending = 0;
+                }
+            }
+        } catch (const kit::InputError&) {
+            writeOwed();
+            throw;
+        }
+        writeOwed();
+    }
+
+    // Reads the next n ranges and answers them a chunk at a time, in chunks
+    // prepared once for the case; or as read, where the system refuses
+    // their room.
+    void answerAlone(Reader& in, int32_t n, int32_t M, int32_t most, const PrefixAnswers& answers, kit::Writer& out,
+                     Team& team)
+    {
+        if (each == 0) {
+            try {
+                prepareChunks(n, most, team);
+            } catch (const std::bad_alloc&) {
+                each = -1;
+            }
+        }
+        if (each > 0)
+            answerChunks(in, n, M, answers, out, team);
+        else
+            answerAsRead(in, n, M, answers, out);
+    }
+
     Helpers& helpers;
+    RoundRooms rounds;
     std::array<Chunk, 2> chunks;
+    bool beside = false; // chunks answered by the helpers while the next is read,
+    int32_t each = 0;    // of this many ranges, once prepared; -1 where the system refused the room
     std::optional<Round> flying; // the round of the chunk that the helpers answer while the caller reads
 };
 

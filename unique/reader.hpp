@@ -25,8 +25,9 @@ public:
     // Before it waits for input, `owed` is written out. The numbers that
     // numbers() and pairs() take are parsed by `kernel`, the run's choice.
     Reader(kit::Writer& owed, ParseNumbers kernel)
-        : in(size, lookahead, owed), parse(kernel)
+        : in(bytes, lookahead, owed), parse(kernel)
     {
+        kit::widenInputPipe(bytes / 2);
     }
 
     // Nearly every number stands whole in the buffer after one whitespace
@@ -64,6 +65,23 @@ public:
         return r.count & ~1;
     }
 
+    // The bytes at hand, for a caller that parses them with numbersKernel(), and
+    // skipTo() past those it used.
+    const char* at() const { return in.at(); }
+    const char* end() const { return in.end(); }
+    void skipTo(const char* q) { in.skipTo(q); }
+    ParseNumbers numbersKernel() const { return parse; }
+
+    // Keeps the bytes at hand and reads what is there after them; with none
+    // at hand it waits for input, the output owed written first.
+    // Input that comes through a pipe a little at a time is read on while it
+    // is there, up to half the room.
+    void readOn()
+    {
+        in.refill();
+        in.readMore(bytes / 2);
+    }
+
     // The line of the number read last.
     int64_t lineNumber() { return in.line(); }
 
@@ -79,9 +97,10 @@ public:
         in.leave();
     }
 
+    static constexpr size_t bytes = 1 << 21; // at hand, at most
+
 private:
     static constexpr ptrdiff_t lookahead = PlainNumbers::lookahead;
-    static constexpr size_t size = 1 << 18;
 
     // Any number, past any whitespace, however long, a byte at a time.
     int32_t general()
