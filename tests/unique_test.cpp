@@ -551,6 +551,80 @@ TEST(Unique, LargeCaseOfFewValues)
     }
 }
 
+// A case of 600000 values whose 170000 ranges, some 2.5 MB of input, the
+// helpers parse and answer in rounds, laid out in every way the input may
+// come: a range a line, a number a line, all on one line, CR LF line ends
+// and tabs, and tokens that only the reader's own parse takes (a sign, 20
+// leading zeros). A stretch of 20000 ranges of one of the first 9 slots,
+// whose lines hold the marker, outweighs its input eight times. Against the rule, for
+// the build with eight helpers, the one whose pieces hold a few numbers,
+// and the solver as this machine runs it.
+TEST(Unique, RangesInEveryLayout)
+{
+    std::mt19937 rng(20261235);
+    const int32_t count = 600000;
+    std::vector<int32_t> values(static_cast<size_t>(count));
+    for (int32_t& v : values)
+        v = static_cast<int32_t>(rng() % 200000);
+    std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, count, 150000);
+    for (int32_t k = 0; k < 20000; ++k) {
+        const int32_t a = 1 + k % 9;
+        ranges.insert(ranges.begin() + 60000 + k, {a, a});
+    }
+    // The rule, over a table of the largest prev of each 2^j slots.
+    std::vector<int32_t> prev(values.size() + 1);
+    std::map<int32_t, int32_t> latest;
+    for (size_t i = 1; i <= values.size(); ++i)
+        prev[i] = std::exchange(latest[values[i - 1]], static_cast<int32_t>(i));
+    std::vector<std::vector<int32_t>> most{prev};
+    for (size_t w = 1; 2 * w <= prev.size(); w *= 2) {
+        const std::vector<int32_t>& below = most.back();
+        std::vector<int32_t> level(prev.size() - 2 * w + 1);
+        for (size_t i = 0; i < level.size(); ++i)
+            level[i] = std::max(below[i], below[i + w]);
+        most.push_back(std::move(level));
+    }
+    std::string expected;
+    for (const auto& [a, b] : ranges) {
+        const auto j = static_cast<size_t>(std::bit_width(static_cast<uint32_t>(b - a + 1)) - 1);
+        const int32_t m = std::max(most[j][static_cast<size_t>(a)], most[j][static_cast<size_t>(b + 1) - (size_t{1} << j)]);
+        if (m == 0)
+            expected += marker;
+        expected += m >= a ? std::to_string(values[static_cast<size_t>(m) - 1]) + '\n' : "OK\n";
+    }
+    expected += '\n';
+    struct Layout {
+        const char* name;
+        const char *between, *after; // the ends of a range, and after it
+        bool odd;                    // tokens that only the reader takes
+    };
+    const Layout layouts[] = {{"a range a line", " ", "\n", false},
+                              {"a number a line", "\n", "\n", false},
+                              {"one line", " ", " ", false},
+                              {"CR LF and tabs", "\t", "\r\n", false},
+                              {"tokens only the reader takes", " ", "\n", true}};
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        std::string input = caseText(values, {}, "");
+        input.replace(input.find(' '), input.find('\n') - input.find(' '), ' ' + std::to_string(ranges.size()));
+        for (size_t k = 0; k < ranges.size(); ++k) {
+            const auto [a, b] = ranges[k];
+            if (l.odd && k % 1000 == 0)
+                input += '+';
+            input.append(std::to_string(a)).append(l.between);
+            if (l.odd && k % 1777 == 0)
+                input.append(20, '0');
+            input.append(std::to_string(b)).append(l.after);
+        }
+        input += "\n0 0\n";
+        for (const char* build : {UNIQUE_HELPED, UNIQUE_PLAIN, UNIQUE}) {
+            const Outcome r = run(build, input);
+            EXPECT_TRUE(r.out == expected) << build << ": " << r.out.size() << " bytes of " << expected.size();
+            EXPECT_EQ(r.status, 0) << build << ": " << r.err;
+        }
+    }
+}
+
 // The run of every build on a case of `count` values and `queries` ranges
 // whose header claims one range more than come before a bad token.
 void expectAnswersBeforeBadInput(int32_t count, int32_t queries)

@@ -187,19 +187,20 @@ private:
         const char* const e = boundary(i + 1);
         int32_t* const to = nums + offset(i);
         const auto most = static_cast<int32_t>(static_cast<size_t>(e - boundary(i)) / 2 + 1);
-        Parsed r = parse(boundary(i), e, to, most);
-        while (r.count < most) { // the last bytes before e, which the kernel leaves, one number at a time
+        Parsed r{0, boundary(i), boundary(i)};
+        for (;;) {
+            const Parsed more = parse(r.stop, e, to + r.count, most - r.count);
+            if (more.count > 0)
+                r = {r.count + more.count, more.stop, more.lastStart};
+            // Then one number as the reader's own parse takes it: one near e, which the kernel
+            // leaves, or one that it does not take, as one of more digits than it reads.
             const char* q = r.stop;
             while (q < e && kit::isSpace(static_cast<unsigned char>(*q)))
                 ++q;
-            if (q >= e)
-                break;
-            const char* x = PlainNumbers::one(q, to[r.count]);
+            const char* x = q < e ? PlainNumbers::one(q, to[r.count]) : nullptr;
             if (x == nullptr)
                 break;
-            r.lastStart = r.stop;
-            r.stop = x;
-            ++r.count;
+            r = {r.count + 1, x, r.stop};
         }
         const char* q = r.stop;
         while (q < e && kit::isSpace(static_cast<unsigned char>(*q)))
