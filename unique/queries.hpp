@@ -360,7 +360,12 @@ private:
         const bool together = n >= answerTogetherFrom && team.size() > 0;
         const Sliced done = together ? sliced(n, team.size() + 1, c.text.has_value()) : Sliced{n, max(n, 1), 1, false};
         Round round(c, answers, done);
-        team.together(round);
+        if (together) {
+            team.together(round);
+        } else {
+            const Team::Stop none{false};
+            round(0, none);
+        }
         return done;
     }
 
@@ -456,12 +461,12 @@ private:
     }
 
     // Reads the next n ranges and answers them a chunk at a time, in chunks
-    // prepared once for the case; or as read, where the system refuses
-    // their room.
+    // prepared for the case and grown for more ranges, up to `most` a chunk;
+    // or as read, once the system refuses their room.
     void answerAlone(Reader& in, int32_t n, int32_t M, int32_t most, const PrefixAnswers& answers, kit::Writer& out,
                      Team& team)
     {
-        if (each == 0) {
+        if (each >= 0 && !beside && each < std::min(n, most)) {
             try {
                 prepareChunks(n, most, team);
             } catch (const std::bad_alloc&) {
