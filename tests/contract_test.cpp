@@ -100,13 +100,13 @@ TEST(Contract, WritesWhatItOwesBeforeWaiting)
     EXPECT_EQ(s.wait(), 0);
 }
 
-// A case too large for the cache answers its ranges a chunk at a time, and
-// still answers those read so far before it waits for more: one of 300000
-// values, and one past 2^22, each sent with its values and 300 ranges, fewer
-// than a chunk holds; and, through the build whose every case is answered a
-// chunk at a time by its helpers, one of 5000 values sent with 2500 of its
-// 3000 ranges, which fill chunks of 512, each answered by the helpers while
-// the next is read.
+// A case too large for the cache answers its ranges in rounds of its
+// helpers or a chunk at a time, and still answers those read so far before
+// it waits for more: one of 300000 values, and one past 2^22, each sent with
+// its values and 300 ranges, fewer than a round or a chunk takes; and,
+// through the build whose every case is answered in rounds by its helpers,
+// each round in pieces of a few numbers, one of 5000 values sent with 2500
+// of its 3000 ranges, which rounds take as they come.
 // Position i holds i - n/2, or at every 89th position a copy of a value up
 // to 600 positions before it. The answers come from the rule itself: with
 // prev[i] the previous position of the value at i (0 for none), the largest

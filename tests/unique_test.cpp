@@ -651,9 +651,10 @@ void expectAnswersBeforeBadInput(int32_t count, int32_t queries)
 
 // A case whose input fails among its ranges: every build writes the
 // answers of every range read before it, then the message, and exits 1. A
-// large case; and a small one whose ranges fill chunks of 512 in the build
-// that answers every case a chunk at a time by its helpers, who answer a
-// full chunk while the next is read.
+// large case; and a small one whose ranges the build that answers every
+// case in rounds of its helpers takes in rounds, up to the round that holds
+// the bad token, whose ranges from that token on it reads a chunk at a
+// time.
 TEST(Unique, CaseAnswersWhatItReadBeforeBadInput)
 {
     for (const auto& [count, queries] : {std::pair{300000, 3000}, std::pair{3000, 4500}}) {

@@ -10,9 +10,10 @@
 //   cases too large for the cache.
 // - UNIQUE_TOGETHER_FROM=n: chunks of at least n ranges are answered in
 //   slices by helper threads beside the caller (default 2^15), and a case
-//   whose chunks may reach n ranges takes its ranges a chunk at a time; 1
-//   makes every case past the kept room answered so, where the run has
-//   helpers.
+//   whose chunks may reach n ranges takes its ranges a chunk at a time, or
+//   in rounds where the run has helpers; 1 makes every case past the kept
+//   room answered so, and, as any n below 1024 does, cuts the rounds into
+//   pieces of a few numbers.
 // - UNIQUE_HELPERS=n: the run has n helper threads (at most 8), whatever its
 //   processors and CPU quota allow, so that the threaded paths run also on
 //   one processor; by default (-1) the processors decide.

@@ -1,7 +1,9 @@
 // The ranges of a case read and answered from its PrefixAnswers, in one of
-// two ways: each range as soon as it is read, for a case that fits in the
-// cache, or a chunk of ranges at a time, for the rest, with what each reads
-// fetched ahead, and a large chunk by a team of helpers too. Both take the
+// three ways: each range as soon as it is read, for a case that fits in the
+// cache; where the run has helpers, the ranges at hand parsed and answered by
+// a team in rounds (rounds.hpp), for a case whose ranges are answered a chunk
+// at a time otherwise; and a chunk of ranges at a time, with what each reads
+// fetched ahead, and a large chunk by a team of helpers too. All take the
 // range's slots and the answer's lines from answer.hpp.
 #pragma once
 
@@ -80,25 +82,28 @@ inline bool takesChunks(int32_t M)
     return std::clamp(M / slotsPerRange, chunkLeast, chunkMost) >= answerTogetherFrom;
 }
 
-// Answers the ranges of a case a chunk at a time. It holds the chunks of
-// ranges as read, their answers and, where helpers write them, their lines:
-// one for each case, whose room goes with it. The main thread alone reads
-// the ranges and writes the lines out, in input order. Where a case has more
-// ranges than a chunk holds and a team of helpers, its chunks hold half as
-// many, and the helpers answer each full chunk, and write its lines, while
-// the main thread reads the next into a chunk of its own: two chunks in the
-// room of one.
+// Answers the ranges of a case in rounds of a team, or a chunk at a time. It
+// holds the rooms of the rounds, and the chunks of ranges as read, their
+// answers and, where helpers write them, their lines: one for each case,
+// whose room goes with it. The main thread alone reads the input and writes
+// the lines out, in input order. Where a case has more ranges than a chunk
+// holds and a team of helpers, its chunks hold half as many, and the helpers
+// answer each full chunk, and write its lines, while the main thread reads
+// the next into a chunk of its own: two chunks in the room of one.
 class ChunkedAnswers {
 public:
     explicit ChunkedAnswers(Helpers& from) : helpers(from) {}
 
     // Reads the Q ranges of a case of M padded slots and writes their
-    // answers: the answers of every range read, also when the input fails.
-    // The ranges pending, and the chunk the helpers answer, are answered and
-    // written when the next chunk is full, and before a read that may wait
-    // for input. A case whose chunks may reach answerTogetherFrom ranges
-    // takes a team of up to answerHelpersMost of the run's helpers for its
-    // ranges.
+    // answers: the answers of every range read, also when the input fails,
+    // and before a read that may wait for input. Where the run has helpers
+    // and the system grants a team of up to answerHelpersMost of them and
+    // the rooms of the rounds, in rounds; otherwise a chunk at a time, a case
+    // whose chunks may reach answerTogetherFrom ranges with such a team.
+    // Against chunks that the helpers answer while the main thread reads the
+    // next, rounds took cases of 2*10^6 and 10^7 values 0.78-0.92 times as
+    // long on 15 processors, at 1.01-1.05 times the CPU time, whether a line
+    // held a range, a number or every range.
     void answer(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& answers, kit::Writer& out)
     {
         const int32_t most = std::clamp(M / slotsPerRange, chunkLeast, chunkMost);

@@ -25,19 +25,20 @@
 //   range's answer takes from its end: the largest X up to there, the value
 //   it repeats, and marks of the slots that repeat;
 // - queries.hpp: its ranges read and answered, and the answers' lines
-//   written (answer.hpp);
+//   written (answer.hpp), where helpers share them in rounds (rounds.hpp);
 // and then its empty line. A case that fits in the cache, of at most
 // smallMost stored slots, takes its room from memory kept from case to case,
 // grown to the largest such case, and answers each range as it is read; a
 // larger one takes its values' room and X's from a CaseRoom (room.hpp),
-// answers its ranges as read too or, where helpers may share them, a chunk
-// at a time, fetching what each reads ahead, and gives its memory back, its
-// values' room included, before the next header is read. The run's helper
-// threads (helpers.hpp), counted once here, work beside the main one, which
-// alone reads and writes: they fault in the pages of large arrays as they
-// are written (faults.hpp), count, list and link the parts of X of the
-// largest cases and make the pass over them in blocks, and answer large
-// chunks of ranges, each full chunk while the main thread reads the next.
+// answers its ranges as read too or, where helpers may share them, in
+// rounds or a chunk at a time, fetching what each reads ahead, and gives its
+// memory back, its values' room included, before the next header is read.
+// The run's helper threads (helpers.hpp), counted once here, work beside the
+// main one, which alone reads and writes: they fault in the pages of large
+// arrays as they are written (faults.hpp), count, list and link the parts of
+// X of the largest cases and make the pass over them in blocks, and parse
+// and answer the ranges at hand in rounds, whose lines the main thread
+// writes while they answer the next.
 
 #include "../common/filter.hpp"
 #include "hash.hpp"
