@@ -18,8 +18,8 @@
 namespace unique {
 
 // A plain number is parsed 8 bytes at a time from the bytes at hand, which
-// are read in blocks of 256 KiB, or many at a time by the chosen kernel of
-// numbers.hpp; anything else a byte at a time.
+// are read in blocks of up to 2 MiB, or many at a time by the chosen kernel
+// of numbers.hpp; anything else a byte at a time.
 class Reader {
 public:
     // Before it waits for input, `owed` is written out. The numbers that
@@ -27,6 +27,9 @@ public:
     Reader(kit::Writer& owed, ParseNumbers kernel)
         : in(bytes, lookahead, owed), parse(kernel)
     {
+        // Through the pipe of 64 KiB that a writer such as cat fills, the
+        // rounds of a case of 10^7 values held a few reads each, and the case
+        // took 0.77-0.87 s; with 1 MiB, 0.33-0.36.
         kit::widenInputPipe(bytes / 2);
     }
 
@@ -97,7 +100,12 @@ public:
         in.leave();
     }
 
-    static constexpr size_t bytes = 1 << 21; // at hand, at most
+    // Bytes at hand, at most, and so the most that a round of the helpers
+    // takes: with 256 KiB, as each round wakes the team, rounds took cases of
+    // 10^7 values 0.92-1.04 times as long as chunks did, with 2 MiB 0.69-0.72
+    // times. On one core, cases of 2*10^6 values and many small cases took
+    // 0.99-1.01 times as long as with 256 KiB.
+    static constexpr size_t bytes = 1 << 21;
 
 private:
     static constexpr ptrdiff_t lookahead = PlainNumbers::lookahead;
