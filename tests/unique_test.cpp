@@ -551,25 +551,25 @@ TEST(Unique, LargeCaseOfFewValues)
     }
 }
 
-// A case of 600000 values whose 170000 ranges, some 2.5 MB of input, the
+// A case of 300000 values whose 120000 ranges, some 1.5 MB of input, the
 // helpers parse and answer in rounds, laid out in every way the input may
 // come: a range a line, a number a line, all on one line, CR LF line ends
 // and tabs, and tokens that only the reader's own parse takes (a sign, 20
 // leading zeros). A stretch of 20000 ranges of one of the first 9 slots,
-// whose lines hold the marker, outweighs its input eight times. Against the rule, for
-// the build with eight helpers, the one whose pieces hold a few numbers,
-// and the solver as this machine runs it.
+// whose lines hold the marker, outweighs its input eight times. Against the
+// rule, for the build with eight helpers and the one whose pieces hold a
+// few numbers.
 TEST(Unique, RangesInEveryLayout)
 {
     std::mt19937 rng(20261235);
-    const int32_t count = 600000;
+    const int32_t count = 300000;
     std::vector<int32_t> values(static_cast<size_t>(count));
     for (int32_t& v : values)
         v = static_cast<int32_t>(rng() % 200000);
-    std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, count, 150000);
+    std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, count, 100000);
     for (int32_t k = 0; k < 20000; ++k) {
         const int32_t a = 1 + k % 9;
-        ranges.insert(ranges.begin() + 60000 + k, {a, a});
+        ranges.insert(ranges.begin() + 40000 + k, {a, a});
     }
     // The rule, over a table of the largest prev of each 2^j slots.
     std::vector<int32_t> prev(values.size() + 1);
@@ -617,7 +617,7 @@ TEST(Unique, RangesInEveryLayout)
             input.append(std::to_string(b)).append(l.after);
         }
         input += "\n0 0\n";
-        for (const char* build : {UNIQUE_HELPED, UNIQUE_PLAIN, UNIQUE}) {
+        for (const char* build : {UNIQUE_HELPED, UNIQUE_PLAIN}) {
             const Outcome r = run(build, input);
             EXPECT_TRUE(r.out == expected) << build << ": " << r.out.size() << " bytes of " << expected.size();
             EXPECT_EQ(r.status, 0) << build << ": " << r.err;

@@ -133,24 +133,9 @@ public:
     // The helpers started.
     int32_t size() const { return started; }
 
-    // job on the caller and every helper, returning once all are done. Where
-    // the caller's part throws, the helpers are stopped and waited for, and
-    // then the exception goes on.
-    template <class Job> void together(Job& job)
-    {
-        start(job);
-        try {
-            job(0, halt);
-        } catch (...) {
-            halt.store(true, std::memory_order_relaxed);
-            finish();
-            throw;
-        }
-        finish();
-    }
-
-    // As together(job), with first() done by the caller before its part of
-    // the job.
+    // job on the caller and every helper, returning once all are done; the
+    // caller does first() before its part. Where the caller throws, the
+    // helpers are stopped and waited for, and then the exception goes on.
     template <class Job, class First> void together(Job& job, First&& first)
     {
         start(job);
@@ -163,6 +148,10 @@ public:
             throw;
         }
         finish();
+    }
+    template <class Job> void together(Job& job)
+    {
+        together(job, [] {});
     }
 
     // job on every helper, while the caller goes on; one round at a time.
