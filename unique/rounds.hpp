@@ -30,7 +30,11 @@ namespace unique {
 // or past this many bytes. Tests that build with a small answerTogetherFrom
 // take pieces of a few numbers.
 constexpr size_t pieceBytes = answerTogetherFrom >= 1024 ? size_t{16} << 10 : 64;
-constexpr size_t roundLeast = 16 * pieceBytes; // input bytes of a round, at least
+// Input bytes of a round, at least: with 256 KiB, the last 2^16 ranges of a
+// case or so were read by the main thread and answered a chunk at a time,
+// and a case of 2*10^6 values took 1.03 times as long, at 1.06 times the
+// peak memory.
+constexpr size_t roundLeast = 4 * pieceBytes;
 
 // Just past the last white space byte in from..limit-1, looked for among its
 // last lookBack bytes; from where there is none.
