@@ -116,11 +116,7 @@ public:
         if (const bool there = inputThere(); there || kept == 0) {
             if (!there)
                 out.flush();
-            const size_t n = readInput(io.get() + kept, size - kept);
-            ended = n == 0;
-            stop += n;
-            if (n > 0)
-                endsLine = stop[-1] == '\n';
+            readIntoRoom();
         }
     }
 
@@ -129,14 +125,8 @@ public:
     // `least`; never waits.
     void readMore(size_t least)
     {
-        for (size_t used = static_cast<size_t>(stop - io.get()); !ended && size - used >= least && inputThere();
-             used = static_cast<size_t>(stop - io.get())) {
-            const size_t n = readInput(io.get() + used, size - used);
-            ended = n == 0;
-            stop += n;
-            if (n > 0)
-                endsLine = stop[-1] == '\n';
-        }
+        while (!ended && size - static_cast<size_t>(stop - io.get()) >= least && inputThere())
+            readIntoRoom();
     }
 
     // Whether the next two whitespace-separated tokens are known to stand
@@ -208,6 +198,17 @@ public:
     }
 
 private:
+    // One read into the room after the bytes at hand, which may wait.
+    void readIntoRoom()
+    {
+        const auto used = static_cast<size_t>(stop - io.get());
+        const size_t n = readInput(io.get() + used, size - used);
+        ended = n == 0;
+        stop += n;
+        if (n > 0)
+            endsLine = stop[-1] == '\n';
+    }
+
     // pairStart: the start of the next-to-last token at hand that white space
     // follows, behind a white space byte of its own; the first byte at hand
     // when no two such tokens are there.
