@@ -5,8 +5,9 @@
 // A block is read without waiting whenever bytes are there. Only when no byte
 // is at hand and none is there does a read wait, and the output owed is
 // written first, so that another program can drive a program through pipes.
-// A program that owes more than its buffered output (answers not yet worked
-// out) asks pairMayWait() before it reads on, and writes them first.
+// A program that owes more than its buffered output (answers not yet
+// written out) reads on with refill(false), which never waits, and writes
+// them before any read that may.
 #pragma once
 
 #include "filter.hpp"
@@ -71,7 +72,7 @@ public:
     // buffer of one byte.
     Input(size_t bytes, size_t padding, Writer& owed)
         : size(bytes), io(std::make_unique<char[]>(bytes + padding)), p(io.get()), stop(io.get()),
-          counted(io.get()), pairStart(io.get()), out(owed)
+          counted(io.get()), out(owed)
     {
     }
 
@@ -100,9 +101,9 @@ public:
     }
 
     // Keeps the bytes at hand and reads more after them: what is there, or,
-    // when no byte is at hand, whatever comes next, the output owed written
-    // before the wait.
-    void refill()
+    // when no byte is at hand and `mayWait`, whatever comes next, the output
+    // owed written before the wait.
+    void refill(bool mayWait = true)
     {
         lineAt(p); // the bytes before p are about to go
         const auto kept = static_cast<size_t>(stop - p);
@@ -110,10 +111,9 @@ public:
         p = io.get();
         stop = p + kept;
         counted = p;
-        pairStart = p; // found again when pairMayWait() is asked
         if (ended || kept == size)
             return;
-        if (const bool there = inputThere(); there || kept == 0) {
+        if (const bool there = inputThere(); there || (mayWait && kept == 0)) {
             if (!there)
                 out.flush();
             readIntoRoom();
@@ -127,30 +127,6 @@ public:
     {
         while (!ended && size - static_cast<size_t>(stop - io.get()) >= least && inputThere())
             readIntoRoom();
-    }
-
-    // Whether the next two whitespace-separated tokens are known to stand
-    // whole at hand, each followed by a white space byte, when the bytes at
-    // hand start at a token's end or before a token: reading them then never
-    // waits. Known once pairMayWait() has looked, until the next refill.
-    bool pairAtHand() const { return p < pairStart; }
-
-    // Whether reading the next two tokens may wait for input: they do not
-    // stand whole at hand, the input has not ended, and no more bytes are
-    // there, or no room is left for them. Reads what is there meanwhile.
-    // Asked seldom, near the end of the bytes at hand, and kept out of the
-    // loops that ask it.
-    [[gnu::noinline, gnu::cold]] bool pairMayWait()
-    {
-        while (!ended) {
-            findPair();
-            if (pairAtHand())
-                return false;
-            if (stop - p == static_cast<ptrdiff_t>(size) || !inputThere())
-                return true;
-            refill();
-        }
-        return false;
     }
 
     // The line that holds the byte at q, at or past where the count stopped.
@@ -209,30 +185,11 @@ private:
             endsLine = stop[-1] == '\n';
     }
 
-    // pairStart: the start of the next-to-last token at hand that white space
-    // follows, behind a white space byte of its own; the first byte at hand
-    // when no two such tokens are there.
-    void findPair()
-    {
-        const char* q = stop;
-        const auto back = [&q, this](bool space) {
-            while (q > p && isSpace(static_cast<unsigned char>(q[-1])) == space)
-                --q;
-        };
-        back(false); // a token that may go on past the bytes at hand
-        for (int k = 0; k < 2; ++k) {
-            back(true);
-            back(false);
-        }
-        pairStart = q;
-    }
-
     size_t size;
     std::unique_ptr<char[]> io;
     const char* p;       // the first byte at hand
     const char* stop;    // past the last
     const char* counted; // lines are counted up to here
-    const char* pairStart;
     Writer& out;
     int64_t lines = 0; // line ends before `counted`; 2^30 values and queries pass 2^31
     bool ended = false;

@@ -10,9 +10,11 @@
 #include "../unique/layout.hpp"
 #include "../unique/memory.hpp"
 #include "../unique/prefix.hpp"
+#include "../unique/processors.hpp"
 #include "../unique/previous.hpp"
-#include "../unique/queries.hpp"
+#include "../unique/plan.hpp"
 #include "allocation.hpp"
+#include "run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +360,13 @@ unique::Helpers allHelpers(unique::mostHelpers);
 unique::Helpers someGranted(unique::mostHelpers, 2);
 unique::Helpers noneGranted(unique::mostHelpers, 0);
 
+// The helpers of `helpers` that fault in the pages of a stage's arrays, as a
+// case's plan names them.
+unique::FaultPlan faultsOf(const unique::Helpers& helpers)
+{
+    return {helpers.count(), unique::faultAheadFrom};
+}
+
 // X from each way of building it, with a fresh table of zeros; whether the
 // table held within its budget.
 struct Linker {
@@ -371,7 +380,7 @@ struct Linker {
 template <int32_t bits, unique::Helpers& helpers = noHelpers>
 bool partsOf(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t>, const unique::Tabulation& hash)
 {
-    return unique::tryParts(raw, X, hash, bits, helpers, helpers.count());
+    return unique::tryParts(raw, X, hash, bits, helpers, helpers.count(), faultsOf(helpers));
 }
 
 const std::vector<Linker> linkers = {
@@ -382,12 +391,12 @@ const std::vector<Linker> linkers = {
 #endif
     {"sort",
      [](std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, const unique::Tabulation&) {
-         unique::linkBySort(raw, X, noHelpers, last);
+         unique::linkBySort(raw, X, noHelpers, {}, last);
          return true;
      }},
     {"sort in room of its own, with helpers",
      [](std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t>, const unique::Tabulation&) {
-         unique::linkBySort(raw, X, allHelpers);
+         unique::linkBySort(raw, X, allHelpers, faultsOf(allHelpers));
          return true;
      }},
     {"one part", partsOf<0>},
@@ -452,7 +461,7 @@ TEST(Linking, PartsOfSlotsFarApart)
         const unique::Tabulation hash(rng());
         for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
             std::vector<int32_t> X(n, -7);
-            EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, *helpers, helpers->count()));
+            EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, *helpers, helpers->count(), faultsOf(*helpers)));
             EXPECT_EQ(X, naiveX(raw)) << "alphabet of " << alphabet << ", " << helpers->count() << " helpers";
         }
     }
@@ -470,9 +479,25 @@ TEST(Linking, PartsOfSlotsFarApart)
         raw[static_cast<size_t>(slot)] = alone;
     for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
         std::vector<int32_t> X(raw.size(), -7);
-        EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, *helpers, helpers->count()));
+        EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, *helpers, helpers->count(), faultsOf(*helpers)));
         EXPECT_EQ(X, naiveX(raw)) << "steps of stepMost, " << helpers->count() << " helpers";
     }
+}
+
+// A part of more distinct values than its largest table takes gives up,
+// however large its budget of probes, and X comes from the sort.
+TEST(Linking, PartFullerThanItsTableGivesUp)
+{
+    const size_t n = size_t{1} << unique::mostTableBits;
+    std::vector<int32_t> raw(n);
+    for (size_t i = 0; i < n; ++i)
+        raw[i] = static_cast<int32_t>(i * 2654435761u % (1u << 30));
+    const unique::Tabulation hash(KNOWN_SEED);
+    std::vector<int32_t> X(n, -7);
+    EXPECT_FALSE(unique::tryParts(raw, X, hash, 0, noHelpers, 0, {}, unique::ProbeBudget(int64_t{1} << 40)));
+    unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
+    unique::linkInParts(raw, X, hashing, 0, 0, noHelpers, {});
+    EXPECT_EQ(X, naiveX(raw));
 }
 
 // The parts are taken for many values evenly spread over them, wherever in
@@ -514,7 +539,7 @@ TEST(Linking, PartsTakenWhereTheyPay)
         EXPECT_EQ(unique::partsPay(row.raw, hash, bits), row.pays) << row.kind;
         if (row.pays && row.raw[1] == 5) {
             std::vector<int32_t> X(n, -7);
-            EXPECT_TRUE(unique::tryParts(row.raw, X, hash, bits, noHelpers)) << row.kind;
+            EXPECT_TRUE(unique::tryParts(row.raw, X, hash, bits, noHelpers, 0, {})) << row.kind;
             EXPECT_EQ(X, naiveX(row.raw)) << row.kind;
         }
     }
@@ -553,8 +578,10 @@ TEST(Linking, ValueBehindAnotherWithTheSameTag)
 }
 
 // Values crafted against the tables of the known seed, as the benchmark and
-// the solver's tests make them, defeat every table the build tries: X comes
-// from the sort, and is right. Random values of the same counts do not.
+// the solver's tests make them, defeat every table the build tries, and
+// random values of the same counts do not; either way each driver gives the
+// naive X, for the crafted values from the sort, as the tables that gave up
+// left X half written.
 TEST(Linking, CraftedValuesFallBackToTheSort)
 {
     struct Row {
@@ -570,33 +597,39 @@ TEST(Linking, CraftedValuesFallBackToTheSort)
         std::vector<int32_t> randomValues(craftedValues.size());
         for (int32_t& x : randomValues)
             x = static_cast<int32_t>(rng() % (1u << 30));
+        const unique::Tabulation hash(KNOWN_SEED);
         for (const bool crafting : {true, false}) {
+            SCOPED_TRACE(crafting ? "crafted" : "random");
             const std::vector<int32_t>& raw = crafting ? craftedValues : randomValues;
-            const auto expected = crafting ? unique::Linked::bySort : unique::Linked::byTable;
-            std::vector<int32_t> X(raw.size()), last(unique::tableEntries(raw.size()), 0);
-            unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
-            if (row.inCache) {
-                EXPECT_EQ(unique::linkInCache<unique::tryGroups<unique::PortableGroups>>(raw, X, last, hashing,
-                                                                                         noHelpers),
-                          expected);
-                EXPECT_EQ(X, naiveX(raw));
+            const std::vector<int32_t> want = naiveX(raw);
+            std::vector<int32_t> X(raw.size(), -7), last(unique::tableEntries(raw.size()), 0);
+            EXPECT_EQ(row.inCache ? unique::tryGroups<unique::PortableGroups>(raw, X, last, hash)
+                                  : unique::tryProbing(raw, X, last, hash),
+                      !crafting)
+                << "one table";
+            const auto each = [&](const char* way, const auto& link) {
+                std::fill(X.begin(), X.end(), -7);
+                unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
+                link(hashing);
+                EXPECT_EQ(X, want) << way;
+            };
+            each("portable groups", [&](unique::Hashing& h) {
+                unique::linkByGroups<unique::PortableGroups>(raw, X, last, h, noHelpers, {});
+            });
 #if defined(__x86_64__)
-                std::fill(last.begin(), last.end(), 0);
-                EXPECT_EQ(unique::linkInCache<unique::tryGroups<unique::SseGroups>>(raw, X, last, hashing, noHelpers),
-                          expected);
-                EXPECT_EQ(X, naiveX(raw));
+            each("SSE2 groups", [&](unique::Hashing& h) {
+                unique::linkByGroups<unique::SseGroups>(raw, X, last, h, noHelpers, {});
+            });
 #endif
-            } else {
-                EXPECT_EQ(unique::linkInCache<unique::tryProbing>(raw, X, last, hashing, noHelpers), expected);
-                EXPECT_EQ(X, naiveX(raw));
-                std::fill(X.begin(), X.end(), -7);
-                EXPECT_EQ(unique::linkByTables(raw, X, hashing, allHelpers), expected) << "tables";
-                EXPECT_EQ(X, naiveX(raw)) << "tables";
-                std::fill(X.begin(), X.end(), -7);
-                EXPECT_EQ(unique::linkInParts(raw, X, hashing, unique::partBits(raw.size()), allHelpers), expected)
-                    << "parts";
-                EXPECT_EQ(X, naiveX(raw)) << "parts";
-            }
+            if (row.inCache)
+                continue;
+            each("tables", [&](unique::Hashing& h) {
+                unique::linkByTables(raw, X, h, allHelpers, faultsOf(allHelpers));
+            });
+            each("parts", [&](unique::Hashing& h) {
+                unique::linkInParts(raw, X, h, unique::partBits(raw.size()), allHelpers.count(), allHelpers,
+                                    faultsOf(allHelpers));
+            });
         }
     }
 }
@@ -618,7 +651,7 @@ TEST(Linking, BuildsTriedOnlyWithFreshHashes)
             return false;
         };
         std::vector<int32_t> X(raw.size(), -7);
-        EXPECT_EQ(unique::withRetries(raw, X, hashing, givesUp, noHelpers), unique::Linked::bySort);
+        unique::withRetries(raw, X, hashing, givesUp, noHelpers, {});
         EXPECT_EQ(X, naiveX(raw)) << known;
         EXPECT_EQ(seen.size(), known ? size_t{1} : static_cast<size_t>(unique::tableTries)) << known;
         EXPECT_EQ(std::set<uint32_t>(seen.begin(), seen.end()).size(), seen.size()) << "hashes drawn afresh";
@@ -667,15 +700,16 @@ TEST(Linking, ValuesCraftedAgainstAPartFallBackToTheSort)
     std::vector<int32_t> X(n);
     for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
         const int32_t k = helpers->count();
-        EXPECT_FALSE(unique::tryParts(raw, X, hash, bits, *helpers, k)) << k;
-        EXPECT_TRUE(unique::tryParts(raw, X, hash, bits, *helpers, k, unique::ProbeBudget(int64_t{1} << 40)))
+        EXPECT_FALSE(unique::tryParts(raw, X, hash, bits, *helpers, k, faultsOf(*helpers))) << k;
+        EXPECT_TRUE(unique::tryParts(raw, X, hash, bits, *helpers, k, faultsOf(*helpers),
+                                     unique::ProbeBudget(int64_t{1} << 40)))
             << "the room held, " << k;
         EXPECT_EQ(X, naiveX(raw)) << k;
     }
     unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
     std::fill(X.begin(), X.end(), -7);
-    EXPECT_EQ(unique::linkInParts(raw, X, hashing, bits, allHelpers), unique::Linked::bySort);
-    EXPECT_EQ(X, naiveX(raw));
+    unique::linkInParts(raw, X, hashing, bits, allHelpers.count(), allHelpers, faultsOf(allHelpers));
+    EXPECT_EQ(X, naiveX(raw)) << "by the sort";
 }
 
 // ---- Answers of ranges of slots.
@@ -730,8 +764,8 @@ class Answers {
 public:
     Answers(const std::vector<int32_t>& values, const std::vector<int32_t>& X, unique::Helpers* helpers = nullptr)
         : tops(X), repeated(values),
-          answers(helpers ? unique::PrefixAnswers(tops, repeated, marks, *helpers, 0)
-                          : unique::PrefixAnswers(tops, repeated, marks, noHelpers))
+          answers(helpers ? unique::PrefixAnswers(tops, repeated, marks, *helpers, helpers->count())
+                          : unique::PrefixAnswers(tops, repeated, marks, noHelpers, 0))
     {
     }
 
@@ -834,7 +868,7 @@ TEST(FaultAhead, KeepsWhatTheWriterWrites)
         SCOPED_TRACE(kind);
         const unique::Room<int32_t> first(n), second(n + 100);
         {
-            unique::FaultAhead ahead(*helpers,
+            unique::FaultAhead ahead(*helpers, helpers->count(),
                                      {unique::regionOf(first.get(), n), unique::regionOf(second.get(), n + 100)},
                                      size_t{1} << 22);
             for (size_t i = 0; i < n; ++i) {
@@ -850,7 +884,7 @@ TEST(FaultAhead, KeepsWhatTheWriterWrites)
         }
         const unique::Room<uint16_t> steps(2 * n);
         {
-            const unique::FaultAhead ahead(*helpers, {steps.region()});
+            const unique::FaultAhead ahead(*helpers, helpers->count(), {steps.region()});
             for (size_t i = 0; i < 2 * n; ++i)
                 steps.get()[i] = static_cast<uint16_t>(i * 3);
         }
@@ -877,7 +911,7 @@ TEST(FaultAhead, FaultsNothingPastTheWindow)
         SCOPED_TRACE(kind);
         const unique::Room<char> room(bytes);
         {
-            unique::FaultAhead ahead(*helpers, {room.region()}, window);
+            unique::FaultAhead ahead(*helpers, helpers->count(), {room.region()}, window);
             std::fill_n(room.get(), written, 'v');
             ahead.reached(written);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -899,7 +933,7 @@ TEST(Linking, HelpersWithoutMemoryLeaveTheirParts)
     std::vector<int32_t> X(raw.size(), -7);
     {
         const OthersOutOfMemory failing;
-        EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, allHelpers, allHelpers.count()));
+        EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, allHelpers, allHelpers.count(), faultsOf(allHelpers)));
     }
     EXPECT_EQ(X, naiveX(raw));
 }
@@ -954,6 +988,23 @@ TEST(Processors, QuotaOfTheCgroup)
           {"/proc/self/cgroup", "4:cpu:/docker/abc\n"},
           {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "300000\n"},
           {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "200000\n"}}, 2},
+        {"v1 in a container, the mount's top a cgroup above its own",
+         {{"/proc/self/mountinfo", "40 36 0:33 /docker /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"},
+          {"/proc/self/cgroup", "4:cpu:/docker/abc\n"},
+          {"/sys/fs/cgroup/cpu/abc/cpu.cfs_quota_us", "-1\n"},
+          {"/sys/fs/cgroup/cpu/abc/cpu.cfs_period_us", "100000\n"},
+          {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "300000\n"},
+          {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}}, 3},
+        {"v1, the mount's top a sibling's cgroup whose name starts the process's",
+         {{"/proc/self/mountinfo", "40 36 0:33 /docker/ab /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"},
+          {"/proc/self/cgroup", "4:cpu:/docker/abc\n"},
+          {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "100000\n"},
+          {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}}, std::nullopt},
+        {"v2, the mount's top another cgroup",
+         {{"/proc/self/mountinfo", "30 23 0:26 /job /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
+          {"/proc/self/cgroup", "0::/other/job\n"},
+          {"/sys/fs/cgroup/cpu.max", "100000 100000\n"},
+          {"/sys/fs/cgroup/other/job/cpu.max", "100000 100000\n"}}, std::nullopt},
         {"v1 and v2 both mounted: the least",
          {{"/proc/self/mountinfo", v1 + v2}, {"/proc/self/cgroup", "4:cpu,cpuacct:/job\n0::/job\n"},
           {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "300000\n"},
@@ -971,23 +1022,22 @@ TEST(Processors, QuotaOfTheCgroup)
         EXPECT_EQ(unique::quotaProcessors(filesOf(row.files)), row.quota) << row.what;
 }
 
-// One fewer helper than the processors, at most mostHelpers; under a quota of
-// one processor, none, whatever the affinity mask holds.
-TEST(Processors, HelpersForTheProcessors)
+// The processors of the affinity mask, fewer where a quota allows fewer: no
+// helper under a quota of one processor, whatever the mask holds; under a
+// quota of three, two where the mask holds three or more; and under a
+// quota larger than the mask, the mask's count less one, at most eight.
+TEST(Processors, HelpersForTheMaskAndTheQuota)
 {
-    EXPECT_EQ(unique::helpersFor(0), 0);
-    EXPECT_EQ(unique::helpersFor(1), 0);
-    EXPECT_EQ(unique::helpersFor(2), 1);
-    EXPECT_EQ(unique::helpersFor(5), 4);
-    EXPECT_EQ(unique::helpersFor(9), unique::mostHelpers);
-    EXPECT_EQ(unique::helpersFor(64), unique::mostHelpers);
-    const unique::ReadFile oneProcessor =
-        filesOf({{"/proc/self/mountinfo", "30 23 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
-                 {"/proc/self/cgroup", "0::/\n"},
-                 {"/sys/fs/cgroup/cpu.max", "100000 100000\n"}});
-    EXPECT_EQ(unique::helperCount(oneProcessor), 0);
-    EXPECT_LE(unique::helperCount(filesOf({})), unique::helpersFor(unique::maskProcessors()));
-    EXPECT_GE(unique::helperCount(), 0);
+    const auto quotaOf = [](const char* quota) {
+        return filesOf({{"/proc/self/mountinfo", "30 23 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
+                        {"/proc/self/cgroup", "0::/\n"},
+                        {"/sys/fs/cgroup/cpu.max", quota}});
+    };
+    const int32_t mask = unique::maskProcessors();
+    EXPECT_EQ(unique::helperCount(quotaOf("100000 100000\n")), 0);
+    EXPECT_EQ(unique::helperCount(quotaOf("250000 100000\n")), std::min(mask, 3) - 1);
+    EXPECT_EQ(unique::helperCount(quotaOf("6400000 100000\n")), std::min(mask - 1, unique::mostHelpers));
+    EXPECT_EQ(unique::helperCount(filesOf({})), std::min(mask - 1, unique::mostHelpers));
 }
 
 // Threads of a team each take part in a round, k from 1 up beside the
@@ -1023,9 +1073,9 @@ TEST(Team, NoMoreHelpersAliveThanTheRunHas)
     EXPECT_EQ(again.size(), unique::mostHelpers);
 }
 
-// Pieces of work each done once, whatever the helpers: all of them, some or
+// Shares of work each done once, whatever the helpers: all of them, some or
 // none granted, or none at all; and helpers whose jobs find no memory.
-TEST(Team, PiecesDoneOnceWhateverTheHelpers)
+TEST(Team, SharesDoneOnceWhateverTheHelpers)
 {
     for (const auto& [kind, helpers] : helperKinds) {
         SCOPED_TRACE(kind);
@@ -1034,7 +1084,7 @@ TEST(Team, PiecesDoneOnceWhateverTheHelpers)
         EXPECT_EQ(team.size(), std::min(helpers->count(), granted));
         for (const bool helpersFail : {false, true}) {
             std::vector<std::atomic<int32_t>> done(5000);
-            unique::Pieces pieces(done.size());
+            unique::Shares pieces(done.size());
             const auto job = [&](int32_t k, const unique::Team::Stop& stop) {
                 if (helpersFail && k > 0)
                     throw std::bad_alloc();
@@ -1057,7 +1107,7 @@ TEST(Team, CallersFailureStopsTheHelpers)
     unique::Team team(helpers, unique::mostHelpers);
     const size_t count = 100000;
     std::atomic<size_t> done{0};
-    unique::Pieces pieces(count);
+    unique::Shares pieces(count);
     const auto job = [&](int32_t k, const unique::Team::Stop& stop) {
         for (size_t p = pieces.next(stop); p < pieces.size(); p = pieces.next(stop)) {
             if (k == 0)
@@ -1079,13 +1129,13 @@ TEST(Team, CallersFailureStopsTheHelpers)
     EXPECT_EQ(next.load(), team.size() + 1);
 }
 
-// ---- Answering a chunk of ranges, in slices by a team or by the caller.
+// ---- Answering a run of ranges, what each reads fetched ahead.
 
-// The answers of random ranges of every kind, past the stored slots and
-// reversed ones among them, over a case, and their lines: the same from a
-// team of every kind of helpers, which write the lines where they are
-// granted, as from the definition.
-TEST(Slices, AgreeWhateverTheHelpers)
+// The lines of random runs of ranges of positions, of every kind, past the
+// case and reversed ones among them, over a case: as the definition writes
+// them, both ways side by side, for runs shorter and longer than the
+// fetch's lead and than a block.
+TEST(Runs, WriteTheLinesOfTheDefinition)
 {
     std::mt19937 rng(20261231);
     const size_t stored = 70001;
@@ -1094,30 +1144,28 @@ TEST(Slices, AgreeWhateverTheHelpers)
     const std::vector<int32_t> X = naiveX(raw);
     const Answers answers(raw, X);
     const auto M = static_cast<int32_t>(std::bit_ceil(stored));
-    std::vector<unique::Range> ranges(unique::answerTogetherFrom + 3000);
-    for (unique::Range& r : ranges) {
-        const auto a = static_cast<int32_t>(rng() % static_cast<uint32_t>(M));
-        const auto width = static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, 16)(rng)));
-        r = rng() % 20 == 0 ? unique::Range{a, a - 1 - static_cast<int32_t>(rng() % 9)}
-                            : unique::Range{a, std::min(a + width, M - 1)};
-    }
-    std::vector<unique::Answer> want;
-    std::string lines; // as the definition writes them
-    for (const unique::Range& r : ranges) {
-        want.push_back(naiveAnswer(raw, X, r.a, r.b));
-        if (want.back().fresh())
-            lines += "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAa\n";
-        lines += want.back().repeats() ? std::to_string(want.back().value) + "\n" : "OK\n";
-    }
-    for (const auto& [kind, helpers] : helperKinds) {
-        SCOPED_TRACE(kind);
-        unique::Team team(*helpers, helpers->count());
-        unique::ChunkedAnswers chunked(*helpers);
-        const std::span<const unique::Answer> got = chunked.answered(ranges, answers.get(), team);
-        ASSERT_EQ(got.size(), want.size());
-        for (size_t k = 0; k < want.size(); ++k)
-            ASSERT_TRUE(same(got[k], want[k])) << "range " << k << ": " << ranges[k].a << ".." << ranges[k].b;
-        EXPECT_EQ(chunked.written(ranges, answers.get(), team), lines);
+    for (const int32_t n : {0, 1, unique::lead - 1, unique::lead, unique::lead + 1, unique::runMost - 1,
+                            unique::runMost, unique::runMost + 1, 3 * unique::runMost + unique::lead / 2}) {
+        std::vector<std::pair<int32_t, int32_t>> ends;
+        std::string want;
+        for (int32_t k = 0; k < n; ++k) {
+            const auto a = static_cast<int32_t>(rng() % static_cast<uint32_t>(M + 2)) - 1;
+            const auto width = static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, 16)(rng)));
+            ends.emplace_back(a, rng() % 20 == 0 ? a - 1 - static_cast<int32_t>(rng() % 9) : a + width);
+            const unique::Range r = unique::slotsOf(ends.back().first, ends.back().second, M);
+            const unique::Answer answer = naiveAnswer(raw, X, r.a, r.b);
+            if (answer.fresh())
+                want += marker;
+            want += answer.repeats() ? std::to_string(answer.value) + "\n" : "OK\n";
+        }
+        const auto endsOf = [&ends](int32_t k) { return ends[static_cast<size_t>(k)]; };
+        std::string fused(static_cast<size_t>(n) * unique::answerTextRoom, '#'), split = fused;
+        const char* end = unique::answerRun<unique::RunWay::fused>(answers.get(), M, n, endsOf, fused.data());
+        EXPECT_EQ(std::string_view(fused.data(), static_cast<size_t>(end - fused.data())), want)
+            << "fused, " << n << " ranges";
+        end = unique::answerRun<unique::RunWay::split>(answers.get(), M, n, endsOf, split.data());
+        EXPECT_EQ(std::string_view(split.data(), static_cast<size_t>(end - split.data())), want)
+            << "split, " << n << " ranges";
     }
 }
 

@@ -1,5 +1,6 @@
-// For both ways of answering: a range's slots from its positions, and its
-// answer's lines.
+// A range's slots from its positions, its answer, the answer's lines, and
+// the one way every caller answers a run of ranges: what each range reads
+// asked for ahead of its answer.
 #pragma once
 
 #include "../common/filter.hpp"
@@ -7,9 +8,11 @@
 #include "max.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace unique {
 
@@ -39,11 +42,6 @@ struct Answer {
     bool fresh() const { return verdict == 0; } // the marker line goes first
 };
 
-// Ranges between the fetch of what a range reads and its answer, where
-// ranges are answered from a chunk or a round: answering 10^7 ranges took
-// some 0.85 times as long as with 16.
-constexpr int32_t lead = 64;
-
 // The bytes of an answer's lines, at most, and the room that textOf() may
 // write into from where they start.
 constexpr size_t answerTextMost = markerLine.size() + kit::Decimal::longest + 1;
@@ -68,13 +66,92 @@ constexpr size_t answerTextRoom = markerLine.size() + kit::Decimal::room + 1;
     return p;
 }
 
-// The answer's lines, as textOf() gives them. Its branch on what the answer
-// says measured faster than making and copying every text whole, also where
-// answers mix at random: some 40 instructions a range fewer for the cost of
-// some 0.02 mispredicts.
-[[gnu::always_inline]] inline void writeAnswer(kit::Writer& out, const Answer& answer)
+// Ranges between the fetch of what a range reads and its answer, at
+// least: answering 10^7 ranges a chunk at a time took some 0.85 times as
+// long as with 16.
+constexpr int32_t lead = 64;
+
+// How a run of ranges is answered.
+// - fused: each block of `lead` ranges has its slots worked out, and what
+//   they read asked for, while the block before is answered, each answer's
+//   lines written right after it, where the branches of its verdict tell
+//   those of its lines: 40,000 cases of some 250 values took 0.95 times as
+//   long as split, cases of 2^16 + 1 values 0.91-0.97 times, of 4097 values
+//   0.90 times.
+// - split: a block of up to runMost ranges has its slots worked out, then
+//   its answers, with what each range reads asked for `lead` ranges ahead,
+//   then their lines, each step a loop of its own: the answers' loop, short,
+//   keeps the misses of many ranges in flight at once. Cases of 10^7 values
+//   on one core took 0.93 times as long as fused, of 2^22 values 0.97
+//   times.
+enum class RunWay { fused, split };
+
+// Ranges that a run takes in one block, where it is split, and that
+// writeRun() and the reading of ranges as read take at a time: at most.
+constexpr int32_t runMost = 1024;
+
+// The lines of the answers of n ranges of a case of M padded slots, range k
+// from the positions ends(k), a pair, written from p, the `way` said;
+// returns their end. The room from p takes n times answerTextRoom bytes.
+// Its branch on what an answer says (textOf()) measured faster than making
+// and copying every text whole, also where answers mix at random: some 40
+// instructions a range fewer for the cost of some 0.02 mispredicts.
+template <RunWay way, class Answers, class Ends>
+[[gnu::always_inline]] inline char* answerRun(const Answers& answers, int32_t M, int32_t n, Ends&& ends, char* p)
 {
-    out.done(textOf(out.room(answerTextRoom), answer));
+    if constexpr (way == RunWay::fused) {
+        std::array<Range, 2 * lead> blocks; // the block answered, and the next
+        const auto fetch = [&](int32_t from, Range* into) {
+            const int32_t m = std::min(lead, n - from);
+            for (int32_t k = 0; k < m; ++k) {
+                const auto [first, last] = ends(from + k);
+                into[k] = slotsOf(first, last, M);
+                answers.prefetch(into[k]);
+            }
+        };
+        fetch(0, blocks.data());
+        for (int32_t from = 0; from < n; from += lead) {
+            Range* const now = blocks.data() + (from / lead % 2) * lead;
+            if (from + lead < n)
+                fetch(from + lead, blocks.data() + (from / lead % 2 ^ 1) * lead);
+            const int32_t m = std::min(lead, n - from);
+            for (int32_t k = 0; k < m; ++k)
+                p = textOf(p, answers.of(now[k]));
+        }
+    } else {
+        std::array<Range, runMost> ranges;
+        std::array<Answer, runMost> found;
+        for (int32_t from = 0; from < n; from += runMost) {
+            const auto m = static_cast<size_t>(std::min(runMost, n - from));
+            for (size_t k = 0; k < m; ++k) {
+                const auto [first, last] = ends(from + static_cast<int32_t>(k));
+                ranges[k] = slotsOf(first, last, M);
+            }
+            const size_t ahead = std::min(m, static_cast<size_t>(lead));
+            for (size_t k = 0; k < ahead; ++k)
+                answers.prefetch(ranges[k]);
+            for (size_t k = 0; k + ahead < m; ++k) {
+                answers.prefetch(ranges[k + ahead]);
+                found[k] = answers.of(ranges[k]);
+            }
+            for (size_t k = m - ahead; k < m; ++k)
+                found[k] = answers.of(ranges[k]);
+            for (size_t k = 0; k < m; ++k)
+                p = textOf(p, found[k]);
+        }
+    }
+    return p;
+}
+
+// answerRun() into `out`, runMost ranges at a time.
+template <RunWay way, class Answers, class Ends>
+inline void writeRun(kit::Writer& out, const Answers& answers, int32_t M, int32_t n, Ends&& ends)
+{
+    for (int32_t from = 0; from < n; from += runMost) {
+        const int32_t m = std::min(runMost, n - from);
+        out.done(answerRun<way>(answers, M, m, [&ends, from](int32_t k) { return ends(from + k); },
+                           out.room(static_cast<size_t>(m) * answerTextRoom)));
+    }
 }
 
 } // namespace unique

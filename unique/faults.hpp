@@ -18,12 +18,15 @@
 
 namespace unique {
 
-// Arrays of this many bytes or more have their pages faulted in ahead of
-// their writer by helper threads, where the run has them: run back to back,
-// cases of 2 * 10^6 values took 0.96-1.00 times as long as without, of 10^7
-// values 0.95-0.97 times; after a few idle seconds, cases of 2^26 values
-// 0.77 times as long, and the largest case 0.68.
-constexpr size_t faultAheadFrom = size_t{1} << 22;
+// Which of the run's helpers fault in the pages of a stage's arrays: as
+// many as `helpers` for an array of `from` bytes or more, none for a
+// smaller one, as the case's plan sets them.
+struct FaultPlan {
+    int32_t helpers = 0;
+    size_t from = 0;
+
+    int32_t teamFor(size_t bytes) const { return bytes >= from ? helpers : 0; }
+};
 
 // The pages of large mapped arrays faulted in by helper threads while the
 // program writes them, each piece of 2 MiB by one call to the system, so
@@ -36,19 +39,19 @@ constexpr size_t faultAheadFrom = size_t{1} << 22;
 // The regions are faulted in a piece at a time, the pieces at the same
 // offset of every region in turn, each only once the writer has allowed it:
 // up to `past` bytes past the offset that reached() last reported, from 0,
-// or the whole of every region. With no helpers, or on a system without
-// the call, nothing is done: the writer's own writes fault each page in, as
-// they do in regions smaller than faultAheadFrom. Each region must stay
-// mapped until the FaultAhead is gone, and its writer asks for no memory
-// meanwhile.
+// or the whole of every region. With a team of no helpers, or on a system
+// without the call, nothing is done: the writer's own writes fault each page
+// in. Each region must stay mapped until the FaultAhead is gone, and its
+// writer asks for no memory meanwhile.
 class FaultAhead {
 public:
     static constexpr size_t piece = hugePage;
     static constexpr size_t whole = std::numeric_limits<size_t>::max();
 
-    FaultAhead(Helpers& helpers, std::initializer_list<Region> regions, size_t past = whole)
-        : these(large(regions)), pieces(piecesOf(these)), window(past), notifyFrom(past == whole ? whole : 0),
-          allowed(past), team(helpers, these.empty() || !canFault ? 0 : helpers.count())
+    // The regions faulted in by a team of up to `helpers` of the run's.
+    FaultAhead(Helpers& run, int32_t helpers, std::initializer_list<Region> regions, size_t past = whole)
+        : these(nonEmpty(regions)), pieces(piecesOf(these)), window(past), notifyFrom(past == whole ? whole : 0),
+          allowed(past), team(run, these.empty() || !canFault ? 0 : helpers)
     {
         team.start(*this);
     }
@@ -103,12 +106,11 @@ private:
     static constexpr bool canFault = false;
 #endif
 
-    // The regions of faultAheadFrom bytes or more.
-    static std::vector<Region> large(std::initializer_list<Region> regions)
+    static std::vector<Region> nonEmpty(std::initializer_list<Region> regions)
     {
         std::vector<Region> kept;
         for (const Region& r : regions)
-            if (r.bytes >= faultAheadFrom)
+            if (r.bytes > 0)
                 kept.push_back(r);
         return kept;
     }
@@ -123,7 +125,7 @@ private:
     }
 
     std::vector<Region> these;
-    Pieces pieces;
+    Shares pieces;
     size_t window;
     size_t notifyFrom; // the writer's offset at which reached() next tells the helpers
     std::atomic<size_t> allowed;

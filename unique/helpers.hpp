@@ -1,6 +1,7 @@
 // Helper threads beside the solver's main thread, which alone reads and
-// writes: how many a run takes, decided once in main; teams of them that
-// live as long as a stage needs them; and the pieces of work they share.
+// writes: the run's helpers, counted once in main (processors.hpp); teams
+// of them, as large as the case's plan says, that live as long as a stage
+// needs them; and the shares of work they take.
 //
 // A run's Helpers lends its helpers to the teams that ask, no more of them in
 // all than it has, so that at most that many helper threads are alive at any
@@ -12,9 +13,6 @@
 // needs before it starts a team, and a helper that finds no memory for its
 // own room, or that the system refuses, leaves its pieces to the others.
 #pragma once
-
-#include "knobs.hpp"
-#include "processors.hpp"
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -32,29 +30,8 @@
 
 namespace unique {
 
-// ---- How many helpers a run takes.
-
-// Eight at most: on 15 processors, the largest case took 13.8 s with eight
-// where it took 19.5 with four, as its parts and the fresh pages of its
-// 10 GB spread over them, and cases of 10^7 values 0.86-0.93 times as long
-// at 1.02-1.05 times the CPU time; cases that fit in the cache take none.
+// Helper threads of a run, at most: see helperCount() (processors.hpp).
 constexpr int32_t mostHelpers = 8;
-
-// The helpers a run takes where `processors` may run it: one fewer, at most
-// mostHelpers, none on one processor.
-constexpr int32_t helpersFor(int32_t processors)
-{
-    return std::clamp(processors - 1, 0, mostHelpers);
-}
-
-// The helpers of this run, counted once: from the processors it may use, or
-// as the build's knob sets them.
-inline int32_t helperCount(const ReadFile& read = readSystemFile)
-{
-    return forcedHelpers >= 0 ? std::min(forcedHelpers, mostHelpers) : helpersFor(usableProcessors(read));
-}
-
-// ---- The helpers of a run, and teams of them.
 
 #if defined(__SANITIZE_THREAD__)
 constexpr bool threadSanitizer = true;
@@ -291,11 +268,11 @@ private:
     std::atomic<int32_t> running{0};
 };
 
-// Work in `count` pieces, 0 up, each taken by one thread of a team: the next
-// piece not taken, or count once none is left or `stop` holds.
-class Pieces {
+// Work in `count` shares, 0 up, each taken by one thread of a team: the next
+// share not taken, or count once none is left or `stop` holds.
+class Shares {
 public:
-    explicit Pieces(size_t count) : total(count) {}
+    explicit Shares(size_t count) : total(count) {}
 
     size_t next(const Team::Stop& stop)
     {

@@ -1,4 +1,5 @@
-// The solver's build switches, every one of them read here and nowhere else.
+// The solver's build switches, every one of them read here and nowhere else,
+// each with one job.
 //
 // UNIQUE_MARKER chooses the program: 1 (the default) builds unique, which
 // writes the marker line, and 0 builds unique-quiet, which never does.
@@ -8,12 +9,12 @@
 // - UNIQUE_SMALL_MOST=n: cases of at most n stored slots take the room kept
 //   from case to case (default 2^16); 0 sends every case through the room of
 //   cases too large for the cache.
-// - UNIQUE_TOGETHER_FROM=n: chunks of at least n ranges are answered in
-//   slices by helper threads beside the caller (default 2^15), and a case
-//   whose chunks may reach n ranges takes its ranges a chunk at a time, or
-//   in rounds where the run has helpers; 1 makes every case past the kept
-//   room answered so, and, as any n below 1024 does, cuts the rounds into
-//   pieces of a few numbers.
+// - UNIQUE_ROUNDS_FROM=n: the ranges of a case of at least n padded slots,
+//   past the kept room, go in rounds of the helpers where the run has them
+//   (default 2^19); 1 sends every such case's ranges there.
+// - UNIQUE_PIECE_BYTES=n: a piece of a round holds some n bytes of input
+//   (default 16 KiB); a few dozen make rounds of many pieces out of small
+//   inputs.
 // - UNIQUE_HELPERS=n: the run has n helper threads (at most 8), whatever its
 //   processors and CPU quota allow, so that the threaded paths run also on
 //   one processor; by default (-1) the processors decide.
@@ -23,6 +24,7 @@
 //   values can be crafted to collide in every table the run builds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -32,8 +34,11 @@
 #ifndef UNIQUE_SMALL_MOST
 #define UNIQUE_SMALL_MOST (1 << 16)
 #endif
-#ifndef UNIQUE_TOGETHER_FROM
-#define UNIQUE_TOGETHER_FROM (1 << 15)
+#ifndef UNIQUE_ROUNDS_FROM
+#define UNIQUE_ROUNDS_FROM (1 << 19)
+#endif
+#ifndef UNIQUE_PIECE_BYTES
+#define UNIQUE_PIECE_BYTES (16 << 10)
 #endif
 #ifndef UNIQUE_HELPERS
 #define UNIQUE_HELPERS (-1)
@@ -46,7 +51,8 @@ namespace unique {
 
 constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr int32_t smallMost = UNIQUE_SMALL_MOST;
-constexpr int32_t answerTogetherFrom = UNIQUE_TOGETHER_FROM;
+constexpr int32_t roundsFrom = UNIQUE_ROUNDS_FROM;
+constexpr size_t pieceBytes = UNIQUE_PIECE_BYTES;
 constexpr int32_t forcedHelpers = UNIQUE_HELPERS;
 constexpr bool baseIsa = UNIQUE_BASE_ISA != 0;
 #ifdef UNIQUE_SEED

@@ -36,6 +36,14 @@ struct Parsed {
     const char* lastStart;
 };
 
+// Where a parse that takes whole pairs of numbers stops: before the last
+// number parsed where it parsed an odd count, so that the number is read
+// again with the one after it.
+inline const char* pairsStop(const Parsed& r)
+{
+    return r.count % 2 != 0 ? r.lastStart : r.stop;
+}
+
 // A kernel's parse, as the reader takes it.
 using ParseNumbers = Parsed (*)(const char*, const char*, int32_t*, int32_t);
 

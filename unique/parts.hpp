@@ -166,13 +166,6 @@ private:
     std::vector<Entry> table;
 };
 
-// Stored slots from which the parts are counted, listed and linked by a
-// team of helpers beside the caller. Each thread's PartLinker holds some 0.5 MB, 1 MB at most, which
-// from 2^23 slots weighs under 0.4 bytes a value, where at 2^22 it took a
-// case's peak from 10.9 bytes a value to 11.1. Cases of 10^7 values then took 0.90-0.92
-// times as long as linked by the caller alone, and the largest case 0.5.
-constexpr size_t linkTogetherFrom = size_t{1} << 23;
-
 // The parts whose entries in `steps` start where `start` tells, linked in X
 // by the caller and the helpers of `team`, each taking the next part not
 // taken into a PartLinker of its own; false where a part gave up, after
@@ -182,7 +175,7 @@ inline bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t>
                       const Tabulation& hash, int32_t bits, size_t largest, PartLinker& mine, Team& team,
                       ProbeBudget budget)
 {
-    Pieces parts(start.size() - 1);
+    Shares parts(start.size() - 1);
     std::atomic<bool> failed{false};
     const auto share = [&](PartLinker& linker, const Team::Stop& stop) {
         for (size_t p = parts.next(stop); p < parts.size() && !failed.load(std::memory_order_relaxed);
@@ -331,10 +324,10 @@ inline std::vector<PartBlock> countBlocks(std::span<const int32_t> raw, std::spa
 // caller and up to `together` of the run's helpers count and list the
 // slots, a block at a time, and link the parts; the team that lists and
 // links starts once the steps and the caller's linker have their room, so
-// that its threads take none of it. Where no helper takes part, the
-// helpers fault in the pages of the steps ahead of the caller's list.
+// that its threads take none of it. The helpers that `faults` names and the
+// team leaves fault in the pages of the steps ahead of the list.
 inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
-                     Helpers& helpers, int32_t together = 0, ProbeBudget budget = ProbeBudget())
+                     Helpers& helpers, int32_t together, const FaultPlan& faults, ProbeBudget budget = ProbeBudget())
 {
     const size_t parts = size_t{1} << bits;
     const PartOf partOf(bits);
@@ -349,8 +342,8 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
     PartLinker mine(largest);
     Team team(helpers, together);
     {
-        const FaultAhead ahead(helpers, {steps.region()});
-        Pieces next(blocks.size());
+        const FaultAhead ahead(helpers, faults.teamFor(steps.region().bytes), {steps.region()});
+        Shares next(blocks.size());
         const auto list = [&](int32_t, const Team::Stop& stop) {
             for (size_t b = next.next(stop); b < next.size(); b = next.next(stop))
                 listBlock(raw, start, hash, partOf, blocks[b], steps.get());
@@ -364,7 +357,6 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
                      team, budget);
 }
 
-constexpr size_t partsFrom = size_t{1} << 19;   // stored slots of the least case built in parts
 constexpr size_t sampleSlots = size_t{1} << 16; // slots of the sample, which tells whether the parts pay,
 constexpr size_t sampleRun = 64;                // in runs of this many, spread evenly over the case
 constexpr int32_t fewMost = 1 << 13;            // values in the sample, at most, for few

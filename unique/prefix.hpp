@@ -69,32 +69,31 @@ struct RepeatMarks {
     Array<MarkWord> words;
 };
 
-// Stored slots from which the pass is made in blocks by a team of helpers
-// beside the caller: at 2^30 slots the caller alone took 1.3-1.5 s.
-constexpr size_t fillTogetherFrom = size_t{1} << 23;
-
 // The answers of a case's ranges, over the tops and values that the pass
 // left in place of X and of the stored values.
 class PrefixAnswers {
 public:
-    // Turns X into the tops and the values `raw` into the repeats' values,
-    // and marks the slots that repeat in `marks`, fitted to the case; all
-    // three must outlive the answers. From `together` slots, the caller and
-    // the helpers of `helpers` take a block of whole words each:
-    // each block's largest X first, with its value and its last slot that
-    // repeats, so that each then starts the pass from what the blocks before
-    // it leave.
-    PrefixAnswers(std::span<int32_t> X, std::span<int32_t> raw, RepeatMarks& marks, Helpers& helpers,
-                  size_t together = fillTogetherFrom)
-        : tops(X.data()), values(raw.data()), words((marks.fit(raw.size()), marks.words.data())),
-          stored(static_cast<int32_t>(raw.size()))
+    // Turns `xToTops`, X, into the tops, and `valuesToRepeats`, the stored
+    // values, into the repeats' values, and marks the slots that repeat in
+    // `marks`, fitted to the case; all three must outlive the answers. With
+    // a team of `team` of the run's helpers, the caller and each helper take
+    // a block of whole words: each block's largest X first, with its value
+    // and its last slot that repeats, so that each then starts the pass from
+    // what the blocks before it leave.
+    PrefixAnswers(std::span<int32_t> xToTops, std::span<int32_t> valuesToRepeats, RepeatMarks& marks,
+                  Helpers& helpers, int32_t team)
+        : tops(xToTops.data()), repeats(valuesToRepeats.data()),
+          words((marks.fit(valuesToRepeats.size()), marks.words.data())),
+          stored(static_cast<int32_t>(valuesToRepeats.size()))
     {
-        if (raw.size() < together || helpers.count() == 0) {
-            fill(X.data(), raw.data(), marks.words.data(), 0, stored, Reached{});
+        int32_t* const X = xToTops.data();
+        int32_t* const values = valuesToRepeats.data();
+        if (team == 0) {
+            fill(X, values, marks.words.data(), 0, stored, Reached{});
             return;
         }
-        Team team(helpers, helpers.count());
-        const int32_t threads = team.size() + 1;
+        Team helping(helpers, team);
+        const int32_t threads = helping.size() + 1;
         const int32_t wordsIn = (stored + RepeatMarks::wordSlots - 1) / RepeatMarks::wordSlots;
         const auto blockFrom = [&](int32_t k) {
             return static_cast<int32_t>(std::min<int64_t>(
@@ -102,9 +101,9 @@ public:
         };
         std::vector<Reached> blocks(static_cast<size_t>(threads));
         const auto survey = [&](int32_t k, const Team::Stop&) {
-            blocks[static_cast<size_t>(k)] = reached(X.data(), raw.data(), blockFrom(k), blockFrom(k + 1));
+            blocks[static_cast<size_t>(k)] = reached(X, values, blockFrom(k), blockFrom(k + 1));
         };
-        team.together(survey);
+        helping.together(survey);
         Reached before;
         for (Reached& b : blocks) {
             const Reached own = b;
@@ -112,10 +111,10 @@ public:
             before = before.then(own);
         }
         const auto pass = [&](int32_t k, const Team::Stop&) {
-            fill(X.data(), raw.data(), marks.words.data(), blockFrom(k), blockFrom(k + 1),
+            fill(X, values, marks.words.data(), blockFrom(k), blockFrom(k + 1),
                  blocks[static_cast<size_t>(k)]);
         };
-        team.together(pass);
+        helping.together(pass);
     }
 
     PrefixAnswers(const PrefixAnswers&) = delete;
@@ -126,7 +125,7 @@ public:
     {
         const auto at = static_cast<size_t>(std::min(max(r.b, 0), stored - 1));
         unique::prefetch(&tops[at]);
-        unique::prefetch(&values[at]);
+        unique::prefetch(&repeats[at]);
         unique::prefetch(&words[at / RepeatMarks::wordSlots]);
     }
 
@@ -143,7 +142,7 @@ public:
         const int32_t last = upTo != 0 ? r.b - std::countl_zero(upTo) : marked.lastBefore;
         int32_t verdict = r.a > last ? 0 : -1;
         verdict = r.a < top ? top : verdict;
-        return {verdict, values[b]};
+        return {verdict, repeats[b]};
     }
 
 private:
@@ -204,15 +203,18 @@ private:
                (words[static_cast<size_t>(i) / RepeatMarks::wordSlots].word >> (i % RepeatMarks::wordSlots) & 1) != 0;
     }
 
-    // Past the stored slots each slot i has X = i (slots.hpp), so a range
-    // that reaches there repeats the filler unless it is that one slot. A
-    // reversed range takes the larger X of the two slots on either side of
-    // where it parts, or of slot 0 where a is 0: an X at or before a, which
-    // never repeats, and which is 0 where both slots hold first occurrences.
+    // Past the stored slots each slot i has X = xPastStored(i) (slots.hpp),
+    // the largest up to it, so a range that reaches there repeats the filler
+    // unless X is no more than its start. A reversed range takes the larger
+    // X of the two slots on either side of where it parts, or of slot 0
+    // where a is 0: an X at or before a, which never repeats, and which is 0
+    // where both slots hold first occurrences.
     Answer beyond(Range r) const
     {
-        if (r.a <= r.b)
-            return r.a < r.b ? Answer{r.b, filler} : Answer{-1, 0};
+        if (r.a <= r.b) {
+            const int32_t top = xPastStored(r.b);
+            return r.a < top ? Answer{top, filler} : Answer{-1, 0};
+        }
         if (r.a == 0)
             return {0, 0};
         const int32_t z = split(r.a, r.b);
@@ -220,7 +222,7 @@ private:
     }
 
     const int32_t* tops;
-    const int32_t* values;
+    const int32_t* repeats;
     const MarkWord* words;
     int32_t stored;
 };

@@ -3,12 +3,13 @@
 //
 // X comes from a hash table, or for a large case of many distinct values
 // from the tables of its parts (parts.hpp), whose hash is seeded afresh on
-// every run. Each try* function is one build with one hash, which gives up
-// where a table runs out of its budget of probes (hash.hpp); each link*
-// function a way of building X whole: a build that gave up is made again
-// with a fresh seed, and after three such builds X comes from a radix sort
-// of the slots by value instead, so that no values, however chosen, make a
-// case slow, and the output never depends on the seed.
+// every run; the case's plan (plan.hpp) says which. Each try* function is
+// one build with one hash, which gives up where a table runs out of its
+// budget of probes (hash.hpp); each link* function drives one kind of table
+// and builds X whole: a build that gave up is made again with a fresh seed,
+// and after three such builds X comes from a radix sort of the slots by
+// value instead, so that no values, however chosen, make a case slow, and
+// the output never depends on the seed.
 #pragma once
 
 #include "faults.hpp"
@@ -172,10 +173,10 @@ bool tryGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int
 // radix sort on three digits of the values' bits, 11, 11 and 10, from slot
 // order, so that equal values stand in slot order and each slot follows the
 // one before it. The first pass reads the slots in order, `scratch`, where
-// it has a slot for each, or else room of its own, whose pages helpers fault
-// in as it is written, and X take the sort's halves in turn, and the third
-// pass ends in the scratch. O(stored) time.
-inline void linkBySort(std::span<const int32_t> raw, std::span<int32_t> X, Helpers& helpers,
+// it has a slot for each, or else room of its own, whose pages the helpers
+// that `faults` names fault in as it is written, and X take the sort's
+// halves in turn, and the third pass ends in the scratch. O(stored) time.
+inline void linkBySort(std::span<const int32_t> raw, std::span<int32_t> X, Helpers& helpers, const FaultPlan& faults,
                        std::span<int32_t> scratch = {})
 {
     constexpr int32_t digitBits = 11, digits = 3;
@@ -196,7 +197,8 @@ inline void linkBySort(std::span<const int32_t> raw, std::span<int32_t> X, Helpe
     int32_t* const s = scratch.data();
     int32_t* const t = X.data();
     {
-        const FaultAhead ahead(helpers, {regionOf(s, own ? raw.size() : 0)});
+        const Region fresh = regionOf(s, own ? raw.size() : 0);
+        const FaultAhead ahead(helpers, faults.teamFor(fresh.bytes), {fresh});
         for (int32_t i = 0; i < stored; ++i)
             s[starts[0][digit(i, 0)]++] = i;
     }
@@ -213,15 +215,17 @@ inline void linkBySort(std::span<const int32_t> raw, std::span<int32_t> X, Helpe
     }
 }
 
-// Entries of the table for a case of `stored` slots: whole groups.
-constexpr size_t tableEntries(size_t stored)
-{
-    return (leastEntries(stored) + group - 1) / group * group;
-}
+// How X is built: from a table of groups of entries that stays in or near
+// the cache (the kept room's, or one of zeros of its own), from tables too
+// large for it probed entry by entry, or in parts.
+enum class LinkWay { groups, tables, parts };
 
-// How X was built: from a table, or, once every table tried gave up, by the
-// sort.
-enum class Linked { byTable, bySort };
+struct LinkPlan {
+    LinkWay way;
+    int32_t partBits;  // of the hash that choose a slot's part
+    int32_t partsTeam; // helpers that count, list and link the parts beside the caller
+    FaultPlan faults;  // of the sort's room and the parts' steps
+};
 
 // X over raw by `build`, a build with one hash that tells whether it held:
 // a build that gives up is made again with a fresh hash, and after tableTries
@@ -230,76 +234,76 @@ enum class Linked { byTable, bySort };
 // crafted against its hash in the last 1% of a case of 10^7 values took
 // 2.2 times as long as random values where the table was built thrice.
 template <class Build>
-Linked withRetries(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Build build, Helpers& helpers,
-                   std::span<int32_t> scratch = {})
+void withRetries(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Build build, Helpers& helpers,
+                 const FaultPlan& faults, std::span<int32_t> scratch = {})
 {
     for (int32_t k = 0; k < tableTries; ++k) {
         if (k > 0 && !hashing.redraw())
             break;
         if (build(hashing.current()))
-            return Linked::byTable;
+            return;
     }
-    linkBySort(raw, X, helpers, scratch);
-    return Linked::bySort;
+    linkBySort(raw, X, helpers, faults, scratch);
 }
 
-// X over raw, from `last`, room for tableEntries(raw.size()) entries that
-// stays in the cache, by `attempt`, tryGroups or tryProbing: the table is
-// zeroed before each build, and taken for the sort's scratch.
-template <auto attempt>
-Linked linkInCache(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, Hashing& hashing,
-                   Helpers& helpers)
+// X over raw from `table`, room for tableEntries(raw.size()) entries that
+// stays in or near the cache, by tryGroups with the groups of `Kernel`: the
+// table is zeroed before each build, and taken for the sort's scratch.
+template <class Kernel = Groups>
+void linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> table, Hashing& hashing,
+                  Helpers& helpers, const FaultPlan& faults)
 {
-    const auto build = [raw, X, last](const Tabulation& hash) {
-        std::fill(last.begin(), last.end(), 0);
-        return attempt(raw, X, last, hash);
+    const auto build = [raw, X, table](const Tabulation& hash) {
+        std::fill(table.begin(), table.end(), 0);
+        return tryGroups<Kernel>(raw, X, table, hash);
     };
-    return withRetries(raw, X, hashing, build, helpers, last);
+    withRetries(raw, X, hashing, build, helpers, faults, table);
 }
 
 // X over raw from tables larger than the cache, by tryProbing: each build
 // takes a table mapped afresh, so that the pages that no entry was written to
 // are never touched, where zeroing it would touch every one.
-inline Linked linkByTables(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Helpers& helpers)
+inline void linkByTables(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Helpers& helpers,
+                         const FaultPlan& faults)
 {
     const auto build = [raw, X](const Tabulation& hash) {
         const size_t entries = tableEntries(raw.size());
         const Zeros table(entries);
         return tryProbing(raw, X, std::span(table.get(), entries), hash);
     };
-    return withRetries(raw, X, hashing, build, helpers);
+    withRetries(raw, X, hashing, build, helpers, faults);
 }
 
 // X over raw in parts chosen by `bits` bits of the hash, by tryParts, the
-// parts linked by the caller and the run's helpers from linkTogetherFrom
-// slots.
-inline Linked linkInParts(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, int32_t bits,
-                          Helpers& helpers)
+// parts counted, listed and linked by the caller and `team` of the run's
+// helpers.
+inline void linkInParts(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, int32_t bits,
+                        int32_t team, Helpers& helpers, const FaultPlan& faults)
 {
-    const int32_t together = raw.size() >= linkTogetherFrom ? helpers.count() : 0;
-    const auto build = [raw, X, bits, together, &helpers](const Tabulation& hash) {
-        return tryParts(raw, X, hash, bits, helpers, together);
+    const auto build = [raw, X, bits, team, &helpers, &faults](const Tabulation& hash) {
+        return tryParts(raw, X, hash, bits, helpers, team, faults);
     };
-    return withRetries(raw, X, hashing, build, helpers);
+    withRetries(raw, X, hashing, build, helpers, faults);
 }
 
-// X over the stored slots of a case too large for the cache: in parts where
-// they pay (parts.hpp); otherwise from one table, which below partsFrom
-// slots stays close to the cache: runs of cases of 2^18 + 1 values of some 8
-// copies each took 1.10 times as long with the parts, of 2^19 + 1 values
-// 0.94 times. A table of less than mapFrom bytes takes its groups, as a case
-// that fits in the cache does: cases of 2^16 + 1 random values took 1.3
-// times as long a value as those of 2^16 with a table probed entry by entry,
-// whose probes' end is mispredicted about once a slot.
-inline Linked linkPrevious(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Helpers& helpers)
+// X over the stored slots raw as `how` says; a table of groups in `kept`,
+// where the case has the kept room, or else in zeros of its own.
+inline void linkPrevious(std::span<const int32_t> raw, std::span<int32_t> X, const LinkPlan& how, Hashing& hashing,
+                         Helpers& helpers, std::span<int32_t> kept = {})
 {
-    if (const int32_t bits = partBits(raw.size()); raw.size() >= partsFrom && partsPay(raw, hashing.current(), bits))
-        return linkInParts(raw, X, hashing, bits, helpers);
-    if (const size_t entries = tableEntries(raw.size()); entries * sizeof(int32_t) < mapFrom) {
-        const Zeros table(entries);
-        return linkInCache<tryGroups<Groups>>(raw, X, std::span(table.get(), entries), hashing, helpers);
+    switch (how.way) {
+    case LinkWay::groups:
+        if (kept.empty()) {
+            const size_t entries = tableEntries(raw.size());
+            const Zeros table(entries);
+            return linkByGroups(raw, X, std::span(table.get(), entries), hashing, helpers, how.faults);
+        }
+        return linkByGroups(raw, X, kept, hashing, helpers, how.faults);
+    case LinkWay::tables:
+        return linkByTables(raw, X, hashing, helpers, how.faults);
+    case LinkWay::parts:
+        return linkInParts(raw, X, hashing, how.partBits, how.partsTeam, helpers, how.faults);
     }
-    return linkByTables(raw, X, hashing, helpers);
 }
 
 } // namespace unique

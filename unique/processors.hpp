@@ -1,6 +1,9 @@
-// The processors a run may use: those of its affinity mask, and those that
-// the CPU quota of its cgroup allows.
+// The processors a run may use, those of its affinity mask and those that
+// the CPU quota of its cgroup allows, and so the helpers it takes.
 #pragma once
+
+#include "helpers.hpp"
+#include "knobs.hpp"
 
 #if defined(__linux__)
 #include <fcntl.h>
@@ -127,6 +130,20 @@ inline std::optional<int32_t> quotaIn(const ReadFile& read, const std::string& d
     return q && p ? processorsOfQuota(*q, *p) : std::nullopt;
 }
 
+// The folder of cgroup `path` under a mount whose top shows cgroup `root`,
+// "" for the top itself; nothing where `root` is neither `path` nor a folder
+// above it.
+inline std::optional<std::string> below(std::string_view path, std::string_view root)
+{
+    if (root == "/")
+        return std::string(path == "/" ? "" : path);
+    if (path == root)
+        return std::string();
+    if (!path.starts_with(root) || path[root.size()] != '/')
+        return std::nullopt;
+    return std::string(path.substr(root.size()));
+}
+
 } // namespace detail
 
 // The CPU quota of the process's cgroup, in processors rounded up: the
@@ -167,10 +184,14 @@ inline std::optional<int32_t> quotaProcessors(const ReadFile& read)
         }
         if (!path)
             continue;
-        // Its folder under the mount, and the folders above it up to the mount.
-        std::string below = path->starts_with(root) ? path->substr(root == "/" ? 0 : root.size()) : "";
-        if (below == "/")
-            below.clear();
+        // Its folder under the mount, and the folders above it up to the
+        // mount; none where the mount shows a cgroup that is not the
+        // process's own or one above it, as the mount's root then names
+        // another branch ("/docker/ab" is not above "/docker/abc").
+        const std::optional<std::string> under = detail::below(*path, root);
+        if (!under)
+            continue;
+        std::string below = *under;
         for (;;) {
             if (const std::optional<int32_t> q = detail::quotaIn(read, point + below, v2))
                 least = least ? std::min(*least, *q) : *q;
@@ -190,6 +211,20 @@ inline int32_t usableProcessors(const ReadFile& read)
     const int32_t mask = maskProcessors();
     const std::optional<int32_t> quota = quotaProcessors(read);
     return quota ? std::min(mask, *quota) : mask;
+}
+
+// The helpers of this run, counted once in main: one fewer than the
+// processors it may use, none on one, and at most mostHelpers; or as the
+// build's knob sets them. Eight at most: on 15 processors, the largest case
+// took 13.8 s with eight where it took 19.5 with four, as its parts and the
+// fresh pages of its 10 GB spread over them, and cases of 10^7 values
+// 0.86-0.93 times as long at 1.02-1.05 times the CPU time; cases that fit in
+// the cache take none.
+inline int32_t helperCount(const ReadFile& read = readSystemFile)
+{
+    if (forcedHelpers >= 0)
+        return std::min(forcedHelpers, mostHelpers);
+    return std::clamp(usableProcessors(read) - 1, 0, mostHelpers);
 }
 
 } // namespace unique

@@ -64,7 +64,7 @@ public:
     int32_t pairs(std::span<int32_t> to)
     {
         const Parsed r = parse(in.at(), in.end(), to.data(), static_cast<int32_t>(to.size() & ~size_t{1}));
-        in.skipTo(r.count % 2 ? r.lastStart : r.stop);
+        in.skipTo(pairsStop(r));
         return r.count & ~1;
     }
 
@@ -75,22 +75,17 @@ public:
     void skipTo(const char* q) { in.skipTo(q); }
     ParseNumbers numbersKernel() const { return parse; }
 
-    // Keeps the bytes at hand and reads what is there after them; with none
-    // at hand it waits for input, the output owed written first.
-    // Input that comes through a pipe a little at a time is read on while it
-    // is there, up to half the room.
-    void readOn()
+    // Keeps the bytes at hand and reads what is there after them, never
+    // waiting: input that comes through a pipe a little at a time is read on
+    // while it is there, up to half the room.
+    void readThere()
     {
-        in.refill();
+        in.refill(false);
         in.readMore(bytes / 2);
     }
 
     // The line of the number read last.
     int64_t lineNumber() { return in.line(); }
-
-    // Whether reading the next two numbers may wait for input; see
-    // kit::Input::pairMayWait().
-    bool mayWait() { return !in.pairAtHand() && in.pairMayWait(); }
 
     // Takes the line end after the closing header. A seekable input is left
     // just past it, so that whatever follows is there for the next reader.
@@ -102,9 +97,10 @@ public:
 
     // Bytes at hand, at most, and so the most that a round of the helpers
     // takes: with 256 KiB, as each round wakes the team, rounds took cases of
-    // 10^7 values 0.92-1.04 times as long as chunks did, with 2 MiB 0.69-0.72
-    // times. On one core, cases of 2*10^6 values and many small cases took
-    // 0.99-1.01 times as long as with 256 KiB.
+    // 10^7 values 0.92-1.04 times as long as the main thread's chunks that
+    // helpers answered beside it, with 2 MiB 0.69-0.72 times. On one core,
+    // cases of 2*10^6 values and many small cases took 0.99-1.01 times as
+    // long as with 256 KiB.
     static constexpr size_t bytes = 1 << 21;
 
 private:

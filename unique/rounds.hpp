@@ -1,18 +1,23 @@
-// The ranges in the bytes at hand, parsed and answered by a team in rounds:
-// the bytes cut into pieces at white space, and each round taken in two
-// steps. First each piece's numbers are parsed into a room of the round;
-// then, once every piece's count tells where each range starts, each piece
-// answers the ranges whose first number it holds, one that goes on into a
-// later piece included, and writes their lines into a room of its own. The
-// caller, who alone reads and writes, writes the lines in the pieces' order.
+// The ranges in the bytes at hand, parsed and answered by a team in rounds,
+// and the driver of the rounds over a case's ranges: the bytes cut into
+// pieces at white space, and each round taken in two steps. First each
+// piece's numbers are parsed into the round's buffer; then, once every
+// piece's count tells where each range starts, each piece answers the
+// ranges whose first number it holds, one that goes on into a later piece
+// included, and writes their lines into a buffer of its own. The caller,
+// who alone reads and writes, writes the lines in the pieces' order, those
+// of one round while the team answers the next.
 #pragma once
 
+#include "../common/filter.hpp"
 #include "../common/space.hpp"
 #include "answer.hpp"
+#include "asread.hpp"
 #include "helpers.hpp"
 #include "knobs.hpp"
 #include "memory.hpp"
 #include "numbers.hpp"
+#include "plan.hpp"
 #include "prefix.hpp"
 #include "reader.hpp"
 
@@ -26,10 +31,8 @@
 
 namespace unique {
 
-// Input that a piece of a round holds, about: up to the first white space at
-// or past this many bytes. Tests that build with a small answerTogetherFrom
-// take pieces of a few numbers.
-constexpr size_t pieceBytes = answerTogetherFrom >= 1024 ? size_t{16} << 10 : 64;
+// A piece of a round holds the input up to the first white space at or past
+// pieceBytes bytes (knobs.hpp).
 // Input bytes of a round, at least: with 256 KiB, the last 2^16 ranges of a
 // case or so were read by the main thread and answered a chunk at a time,
 // and a case of 2*10^6 values took 1.03 times as long, at 1.06 times the
@@ -48,7 +51,7 @@ inline const char* pastLastSpace(const char* from, const char* limit)
 }
 
 // What a round did with each piece.
-struct Piece {
+struct PieceDone {
     // Parsed: where the parse stopped, at the piece's end or before a token
     // it does not take, whether only white space is left past it, where the
     // last number parsed starts, and how many numbers it parsed.
@@ -72,14 +75,14 @@ struct Piece {
 // offset(i), its lines to texts, from i textEach, what it did to pieces[i].
 // A piece answers no more ranges than its room for lines takes: those left
 // are the caller's.
-class BytesRound {
+class Round {
 public:
     // Room of a piece's lines: four bytes for each byte of input, and one
     // answer's more.
     static constexpr size_t textEach = 4 * pieceBytes + answerTextRoom;
 
-    BytesRound(const char* from, const char* cut, int32_t M, ParseNumbers kernel, int32_t* numbers, char* texts,
-               Piece* pieces)
+    Round(const char* from, const char* cut, int32_t M, ParseNumbers kernel, int32_t* numbers, char* texts,
+               PieceDone* pieces)
         : first(from), last(cut), slots(M), parse(kernel), nums(numbers), text(texts), done(pieces),
           count((static_cast<size_t>(cut - from) + pieceBytes - 1) / pieceBytes)
     {
@@ -92,7 +95,7 @@ public:
     // The first step: each piece's numbers parsed.
     class Parse {
     public:
-        explicit Parse(BytesRound& r) : round(r), next(r.count) {}
+        explicit Parse(Round& r) : round(r), next(r.count) {}
         void operator()(int32_t, const Team::Stop& stop)
         {
             for (size_t i = next.next(stop); i < next.size(); i = next.next(stop))
@@ -100,14 +103,14 @@ public:
         }
 
     private:
-        BytesRound& round;
-        Pieces next;
+        Round& round;
+        Shares next;
     };
 
     // The second step: each of the first n pieces' ranges answered.
     class Answer {
     public:
-        Answer(BytesRound& r, size_t n, const PrefixAnswers& a) : round(r), answers(a), next(n) {}
+        Answer(Round& r, size_t n, const PrefixAnswers& a) : round(r), answers(a), next(n) {}
         void operator()(int32_t, const Team::Stop& stop)
         {
             for (size_t i = next.next(stop); i < next.size(); i = next.next(stop))
@@ -115,9 +118,9 @@ public:
         }
 
     private:
-        BytesRound& round;
+        Round& round;
         const PrefixAnswers& answers;
-        Pieces next;
+        Shares next;
     };
 
     // Between the steps: the ranges of the pieces up to the first that is
@@ -144,26 +147,23 @@ public:
             done[i].ranges = static_cast<int32_t>(std::max<int64_t>(to - from, 0));
             at += done[i].count;
         }
-        odd = total % 2 != 0;
+        parsed = {static_cast<int32_t>(total % 2), done[n - 1].stop, first};
+        for (size_t i = n; i-- > 0;)
+            if (done[i].count > 0) {
+                parsed.lastStart = done[i].lastStart;
+                break;
+            }
         return n;
     }
 
-    // Where the reader takes on after the first n pieces, as planned: the
-    // start of the number left out where one is, or else where the last of
-    // them stopped.
-    const char* resume(size_t n) const
-    {
-        if (odd)
-            for (size_t i = n; i-- > 0;)
-                if (done[i].count > 0)
-                    return done[i].lastStart;
-        return done[n - 1].stop;
-    }
+    // Where the reader takes on after the pieces planned: where the last of
+    // them stopped, or before the number left out where their count is odd.
+    const char* resume() const { return pairsStop(parsed); }
 
     // The ends of range r of piece i, as planned, whose numbers are v.
     std::pair<int32_t, int32_t> ends(size_t i, const int32_t* v, int32_t r) const
     {
-        const Piece& p = done[i];
+        const PieceDone& p = done[i];
         const int32_t k = p.skip + 2 * r;
         return {v[k], k + 1 < p.count ? v[k + 1] : p.after};
     }
@@ -218,28 +218,18 @@ private:
 
     void answerPiece(size_t i, const PrefixAnswers& answers)
     {
-        Piece& p = done[i];
+        PieceDone& p = done[i];
         const int32_t* const v = numbersOf(i);
-        char* const t0 = text + i * textEach;
-        char* t = t0;
-        std::array<Range, batch / 2> read;
+        char* const from = text + i * textEach;
+        char* t = from;
+        const auto fit = [&t, from] {
+            return static_cast<int32_t>(static_cast<size_t>(from + textEach - t) / answerTextRoom);
+        };
         int32_t r = 0;
-        while (r < p.ranges) {
-            const auto fit = static_cast<int32_t>(static_cast<size_t>(t0 + textEach - t) / answerTextRoom);
-            const int32_t n = std::min({fit, batch / 2, p.ranges - r});
-            if (n == 0)
-                break;
-            for (int32_t k = 0; k < n; ++k) {
-                const auto [a, b] = ends(i, v, r + k);
-                read[static_cast<size_t>(k)] = slotsOf(a, b, slots);
-                answers.prefetch(read[static_cast<size_t>(k)]);
-            }
-            for (int32_t k = 0; k < n; ++k)
-                t = unique::textOf(t, answers.of(read[static_cast<size_t>(k)]));
-            r += n;
-        }
+        for (int32_t n = 0; r < p.ranges && (n = std::min(fit(), p.ranges - r)) > 0; r += n)
+            t = answerRun<RunWay::split>(answers, slots, n, [this, i, v, r](int32_t k) { return ends(i, v, r + k); }, t);
         p.answered = r;
-        p.textEnd = static_cast<size_t>(t - t0);
+        p.textEnd = static_cast<size_t>(t - from);
     }
 
     const char* first;
@@ -248,28 +238,28 @@ private:
     ParseNumbers parse;
     int32_t* nums;
     char* text;
-    Piece* done;
+    PieceDone* done;
     size_t count;
-    bool odd = false;
+    Parsed parsed{0, nullptr, nullptr}; // by the pieces planned: the parity of its count alone
 };
 
-// The room of rounds of the reader's bytes at hand: one for the numbers of
-// a round, and two for the lines of pieces and what each did, one round's
-// lines written while the next round's are made. The pages of the lines are
-// touched only where lines are written.
-class RoundRooms {
+// The buffers of rounds of the reader's bytes at hand: one for the numbers
+// of a round, and two for the lines of pieces and what each did, one
+// round's lines written while the next round's are made. The pages of the
+// lines are touched only where lines are written.
+class RoundBuffers {
 public:
     static constexpr size_t pieces = Reader::bytes / pieceBytes + 1;
 
-    // Whether the room is there: asked for the first time, and again each
-    // time after the system refused it.
+    // Whether the buffers are there: asked for the first time, and again
+    // each time after the system refused them.
     bool ready()
     {
         if (!texts) {
             try {
                 dones.resize(2 * pieces);
                 nums.emplace(Reader::bytes / 2 + 1);
-                texts.emplace(2 * pieces * BytesRound::textEach);
+                texts.emplace(2 * pieces * Round::textEach);
             } catch (const std::bad_alloc&) {
                 nums.reset();
                 giveBack(dones);
@@ -279,13 +269,105 @@ public:
     }
 
     int32_t* numbers() const { return nums->get(); }
-    char* text(size_t round) const { return texts->get() + round * pieces * BytesRound::textEach; }
-    Piece* done(size_t round) { return dones.data() + round * pieces; }
+    char* text(size_t round) const { return texts->get() + round * pieces * Round::textEach; }
+    PieceDone* done(size_t round) { return dones.data() + round * pieces; }
 
 private:
     std::optional<Room<int32_t>> nums;
     std::optional<Room<char>> texts;
-    Array<Piece> dones;
+    Array<PieceDone> dones;
 };
+
+// Reads the Q ranges of a case of M padded slots and writes their answers:
+// the ranges in the bytes at hand in rounds of the team, each round's lines
+// written while the team answers the next. The rounds read only what is
+// there, and never wait; the ranges that no round takes are answered as
+// read, once the lines owed are written, and a read that waits for input
+// comes only there: the last ranges of the case, those of input that comes
+// a little at a time, those past a token that only the reader's own parse
+// takes, and those of a token longer than lookBack bytes.
+inline void answerInRounds(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& answers, kit::Writer& out,
+                           Team& team, RoundBuffers& buffers)
+{
+    size_t owedPieces = 0; // pieces whose lines wait to be written, of the round in buffers `owed`
+    size_t owed = 0;
+    const auto writeOwed = [&] {
+        const PieceDone* const done = buffers.done(owed);
+        for (size_t i = 0; i < owedPieces; ++i)
+            out.put(std::string_view(buffers.text(owed) + i * Round::textEach, done[i].textEnd));
+        owedPieces = 0;
+    };
+    int32_t alone = 0; // ranges to read as read before the next round
+    try {
+        for (int32_t q = 0; q < Q;) {
+            if (alone == 0 && static_cast<size_t>(in.end() - in.at()) < Reader::bytes / 2)
+                in.readThere();
+            const char* const from = in.at();
+            const char* const limit =
+                from + std::min(static_cast<size_t>(in.end() - from), 4 * static_cast<size_t>(Q - q));
+            const char* const cut = alone > 0 ? from : pastLastSpace(from, limit);
+            if (static_cast<size_t>(cut - from) < roundLeast) {
+                writeOwed();
+                if (alone == 0)
+                    alone = std::clamp(static_cast<int32_t>((limit - from) / 4), 1, Q - q);
+                answerAsRead<RunWay::split>(in, alone, M, answers, out);
+                q += alone;
+                alone = 0;
+                continue;
+            }
+            const size_t into = owedPieces > 0 ? owed ^ 1 : owed;
+            PieceDone* const done = buffers.done(into);
+            Round round(from, cut, M, in.numbersKernel(), buffers.numbers(), buffers.text(into), done);
+            Round::Parse parse(round);
+            team.together(parse);
+            const size_t n = round.plan();
+            Round::Answer answer(round, n, answers);
+            team.together(answer, writeOwed);
+            owed = into;
+            owedPieces = n;
+            int32_t ranges = 0;
+            for (size_t i = 0; i < n; ++i)
+                ranges += done[i].ranges;
+            q += ranges;
+            in.skipTo(round.resume());
+            if (!done[n - 1].whole || ranges == 0)
+                alone = std::min(std::max(static_cast<int32_t>((cut - in.at()) / 4), 1), Q - q);
+            if (std::any_of(done, done + n, [](const PieceDone& p) { return p.answered < p.ranges; })) {
+                // A piece whose buffer took too few lines: the round's lines written here, the
+                // rest of that piece's answered from its numbers; those of the round before are out.
+                for (size_t i = 0; i < n; ++i) {
+                    out.put(std::string_view(round.textOf(i), done[i].textEnd));
+                    const int32_t* const v = round.numbersOf(i);
+                    writeRun<RunWay::split>(out, answers, M, done[i].ranges - done[i].answered,
+                             [&round, i, v, from = done[i].answered](int32_t k) { return round.ends(i, v, from + k); });
+                }
+                owedPieces = 0;
+            }
+        }
+    } catch (const kit::InputError&) {
+        writeOwed();
+        throw;
+    }
+    writeOwed();
+}
+
+// Reads the Q ranges of a case and writes their answers, as its plan says:
+// in rounds of a team of plan.roundsTeam of the run's helpers, where the
+// system grants it and the rounds' buffers; otherwise as read, the way
+// plan.runWay says.
+inline void answerRanges(Reader& in, int32_t Q, const CasePlan& plan, const PrefixAnswers& answers,
+                         kit::Writer& out, Helpers& helpers)
+{
+    if (plan.roundsTeam > 0) {
+        Team team(helpers, plan.roundsTeam);
+        RoundBuffers buffers;
+        if (team.size() > 0 && buffers.ready())
+            return answerInRounds(in, Q, plan.size.padded, answers, out, team, buffers);
+    }
+    if (plan.runWay == RunWay::fused)
+        answerAsRead<RunWay::fused>(in, Q, plan.size.padded, answers, out);
+    else
+        answerAsRead<RunWay::split>(in, Q, plan.size.padded, answers, out);
+}
 
 } // namespace unique

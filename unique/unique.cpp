@@ -16,6 +16,13 @@
 //
 // A case goes through these steps, each in a header of its own beside this
 // file:
+// - plan.hpp: its plan, made from its size and the run's helpers: which room
+//   it takes, how X is built, whether its ranges go in rounds, and every
+//   team's size;
+// - arrays.hpp: its room: for a case that fits in the cache, of at most
+//   smallMost stored slots, memory kept from case to case, grown to the
+//   largest such case; for a larger one, room of its own, given back, its
+//   values' room included, before the next header is read;
 // - reader.hpp: its values read, and padded with -1 to a power-of-two length
 //   (slots.hpp), of which only the first filler slot is stored;
 // - previous.hpp: X, where X[i] is one plus the slot of the previous
@@ -24,41 +31,35 @@
 // - prefix.hpp: X and the values turned, in one pass, into what every
 //   range's answer takes from its end: the largest X up to there, the value
 //   it repeats, and marks of the slots that repeat;
-// - queries.hpp: its ranges read and answered, and the answers' lines
-//   written (answer.hpp), where helpers share them in rounds (rounds.hpp);
-// and then its empty line. A case that fits in the cache, of at most
-// smallMost stored slots, takes its room from memory kept from case to case,
-// grown to the largest such case, and answers each range as it is read; a
-// larger one takes its values' room and X's from a CaseRoom (room.hpp),
-// answers its ranges as read too or, where helpers may share them, in
-// rounds or a chunk at a time, fetching what each reads ahead, and gives its
-// memory back, its values' room included, before the next header is read.
-// The run's helper threads (helpers.hpp), counted once here, work beside the
-// main one, which alone reads and writes: they fault in the pages of large
-// arrays as they are written (faults.hpp), count, list and link the parts of
-// X of the largest cases and make the pass over them in blocks, and parse
-// and answer the ranges at hand in rounds, whose lines the main thread
-// writes while they answer the next.
+// - rounds.hpp: its ranges read and answered, and the answers' lines
+//   written (answer.hpp): as they are read (asread.hpp), or, for a large
+//   case where the run has helpers, parsed and answered by them in rounds;
+// and then its empty line. The run's helper threads (helpers.hpp), counted
+// once here (processors.hpp), work beside the main one, which alone reads
+// and writes: they fault in the pages of large arrays as they are written
+// (faults.hpp), count, list and link the parts of X of the largest cases
+// and make the pass over them in blocks, and parse and answer the ranges
+// at hand in rounds, whose lines the main thread writes while they answer
+// the next.
 
 #include "../common/filter.hpp"
+#include "arrays.hpp"
 #include "hash.hpp"
 #include "helpers.hpp"
 #include "kernels.hpp"
-#include "prefix.hpp"
-#include "knobs.hpp"
 #include "memory.hpp"
+#include "plan.hpp"
+#include "prefix.hpp"
 #include "previous.hpp"
-#include "queries.hpp"
+#include "processors.hpp"
 #include "reader.hpp"
-#include "room.hpp"
+#include "rounds.hpp"
 #include "slots.hpp"
 
 #include <cstdint>
 #include <new>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -103,32 +104,6 @@ Header readHeader(Reader& in)
     return {M, Q, line};
 }
 
-// X, the marks of the slots that repeat and the hash table that links X for
-// a case of at most smallMost stored slots, kept from case to case and grown
-// to the largest such case, so that a case no larger than those before
-// allocates nothing.
-class InCache {
-public:
-    static bool fits(const CaseSize& size) { return size.stored <= static_cast<size_t>(smallMost); }
-
-    PrefixAnswers link(std::span<int32_t> raw, Hashing& hashing, Helpers& helpers)
-    {
-        const size_t entries = tableEntries(raw.size());
-        if (last.size() < entries)
-            last.resize(entries);
-        if (x.size() < raw.size())
-            x.resize(raw.size());
-        const std::span<int32_t> X = std::span(x).first(raw.size());
-        linkInCache<tryGroups<Groups>>(raw, X, std::span(last.data(), entries), hashing, helpers);
-        return PrefixAnswers(X, raw, marks, helpers);
-    }
-
-private:
-    std::vector<int32_t> last; // the table that links X
-    Array<int32_t> x;
-    RepeatMarks marks;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -141,7 +116,7 @@ int main(int argc, char** argv)
     kit::Writer out(outputBytes);
     Reader in(out, chosenNumbers());
     Array<int32_t> raw;
-    InCache small;
+    KeptArrays kept;
     int64_t line = 0; // of the latest header
     try {
         for (;;) {
@@ -149,21 +124,18 @@ int main(int argc, char** argv)
             line = header.line;
             if (header.closes())
                 break;
-            const CaseSize size(header.M);
-            if (InCache::fits(size)) {
-                readValues(in, size, raw);
-                answerAsRead(in, header.Q, size.padded, small.link(raw, hashing, helpers), out);
+            const CasePlan plan(CaseSize(header.M), helpers.count());
+            if (plan.kept) {
+                readValues(in, plan.size, raw);
+                answerRanges(in, header.Q, plan, kept.link(raw, plan, hashing, helpers), out, helpers);
             } else {
-                CaseRoom room(size, raw, helpers);
-                readValues(in, size, raw, [&room](size_t n) { room.reached(n); });
-                const Room<int32_t> X = room.takeX();
-                linkPrevious(raw, X.all(), hashing, helpers);
+                CaseArrays arrays(plan, raw, helpers);
+                readValues(in, plan.size, raw, [&arrays](size_t n) { arrays.reached(n); });
+                const Room<int32_t> X = arrays.takeX();
+                linkPrevious(raw, X.all(), plan.link(raw, hashing.current()), hashing, helpers);
                 RepeatMarks marks;
-                const PrefixAnswers answers(X.all(), raw, marks, helpers);
-                if (takesChunks(size.padded))
-                    ChunkedAnswers(helpers).answer(in, header.Q, size.padded, answers, out);
-                else
-                    answerAsRead(in, header.Q, size.padded, answers, out);
+                const PrefixAnswers answers(X.all(), raw, marks, helpers, plan.prefixTeam);
+                answerRanges(in, header.Q, plan, answers, out, helpers);
             }
             out.put("\n");
         }

@@ -1,0 +1,101 @@
+// A case's plan: every choice that its stages take, made here from the
+// case's size and the run's helpers, and, for the build of X, from a sample
+// of its values under the run's hash. The stages take what it decided and
+// decide nothing again: which room the case takes, how X is built, whether
+// the ranges go in rounds, every team's size and every bound of size.
+#pragma once
+
+#include "faults.hpp"
+#include "answer.hpp"
+#include "hash.hpp"
+#include "knobs.hpp"
+#include "layout.hpp"
+#include "memory.hpp"
+#include "parts.hpp"
+#include "previous.hpp"
+#include "slots.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace unique {
+
+// Bytes from which an array has its pages faulted in ahead of its writer by
+// helpers, where the run has them: run back to back, cases of 2 * 10^6
+// values took 0.96-1.00 times as long as without, of 10^7 values 0.95-0.97
+// times; after a few idle seconds, cases of 2^26 values 0.77 times as long,
+// and the largest case 0.68.
+constexpr size_t faultAheadFrom = size_t{1} << 22;
+
+// Stored slots from which the parts are counted, listed and linked by a team
+// of helpers beside the caller. Each thread's PartLinker holds some 0.5 MB,
+// 1 MB at most, which from 2^23 slots weighs under 0.4 bytes a value, where
+// at 2^22 it took a case's peak from 10.9 bytes a value to 11.1. Cases of
+// 10^7 values then took 0.90-0.92 times as long as linked by the caller
+// alone, and the largest case 0.5.
+constexpr size_t linkTogetherFrom = size_t{1} << 23;
+
+// Stored slots of the least case whose X is built in parts, where the
+// sample says they pay; below it one table stays close to the cache: runs
+// of cases of 2^18 + 1 values of some 8 copies each took 1.10 times as long
+// with the parts, of 2^19 + 1 values 0.94 times.
+constexpr size_t partsFrom = size_t{1} << 19;
+
+// Stored slots from which the prefix pass is made in blocks by a team of
+// helpers beside the caller: at 2^30 slots the caller alone took 1.3-1.5 s.
+constexpr size_t prefixTogetherFrom = size_t{1} << 23;
+
+// Helpers of the rounds that parse and answer a case's ranges, at most:
+// with four, rounds took cases of 10^7 values as long as with eight, at
+// less CPU time, as more only run each other slower over the memory that
+// the answers read at random.
+constexpr int32_t roundHelpersMost = 4;
+
+// Stored slots from which the ranges answered as read are answered split
+// (answer.hpp), where what they read leaves the cache: on one core, cases
+// of 2*10^6 values took 0.98-1.02 times as long split as fused, of 2^21
+// values 0.98, of 2^22 0.97, of 10^7 0.93, and of 2^20 0.99-1.05.
+constexpr size_t splitFrom = size_t{1} << 21;
+
+class CasePlan {
+public:
+    // The plan of a case of `size` in a run of `helpers` helpers.
+    CasePlan(const CaseSize& of, int32_t runHelpers)
+        : size(of), kept(of.stored <= static_cast<size_t>(smallMost)), faults{runHelpers, faultAheadFrom},
+          prefixTeam(of.stored >= prefixTogetherFrom ? runHelpers : 0),
+          roundsTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, roundHelpersMost) : 0),
+          runWay(of.stored < splitFrom ? RunWay::fused : RunWay::split), helpers(runHelpers)
+    {
+    }
+
+    // How X is built over the case's stored slots `raw`, once they are in:
+    // in parts where the case is large and a sample under `hash` tells that
+    // they pay (parts.hpp); otherwise from one table, whose groups a table
+    // of less than mapFrom bytes takes, as a case that fits in the cache
+    // does: cases of 2^16 + 1 random values took 1.3 times as long a value
+    // as those of 2^16 with a table probed entry by entry, whose probes' end
+    // is mispredicted about once a slot.
+    LinkPlan link(std::span<const int32_t> raw, const Tabulation& hash) const
+    {
+        const int32_t bits = partBits(size.stored);
+        if (!kept && size.stored >= partsFrom && partsPay(raw, hash, bits))
+            return {LinkWay::parts, bits, size.stored >= linkTogetherFrom ? helpers : 0, faults};
+        if (kept || tableEntries(size.stored) * sizeof(int32_t) < mapFrom)
+            return {LinkWay::groups, 0, 0, faults};
+        return {LinkWay::tables, 0, 0, faults};
+    }
+
+    CaseSize size;
+    bool kept;           // X, its table and the marks in the room kept from case to case
+    FaultPlan faults;    // of the case's room
+    int32_t prefixTeam;  // helpers of the prefix pass beside the caller
+    int32_t roundsTeam;  // helpers of the ranges' rounds; none: the ranges are answered as read
+    RunWay runWay;       // of the ranges answered as read
+
+private:
+    int32_t helpers;
+};
+
+} // namespace unique
