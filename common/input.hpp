@@ -120,15 +120,6 @@ public:
         }
     }
 
-    // Reads what is there after the bytes at hand, without moving them, into
-    // the room left after them, until none is there or the room is less than
-    // `least`; never waits.
-    void readMore(size_t least)
-    {
-        while (!ended && size - static_cast<size_t>(stop - io.get()) >= least && inputThere())
-            readIntoRoom();
-    }
-
     // The line that holds the byte at q, at or past where the count stopped.
     // Line ends are summed in byte-wide counters, up to 255 times 32 bytes at
     // a time, which the compiler keeps in vector lanes.

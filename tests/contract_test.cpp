@@ -100,13 +100,15 @@ TEST(Contract, WritesWhatItOwesBeforeWaiting)
     EXPECT_EQ(s.wait(), 0);
 }
 
-// A case too large for the cache answers its ranges in rounds of its
-// helpers or a chunk at a time, and still answers those read so far before
-// it waits for more: one of 300000 values, and one past 2^22, each sent with
-// its values and 300 ranges, fewer than a round or a chunk takes; and,
-// through the build whose every case is answered in rounds by its helpers,
-// each round in pieces of a few numbers, one of 5000 values sent with 2500
-// of its 3000 ranges, which rounds take as they come.
+// A case too large for the cache answers its ranges as read or in rounds
+// of its helpers, and still answers those read so far before it waits for
+// more: one of 300000 values, and one past 2^22, each sent with its values
+// and 300 ranges, fewer than a round takes; through the build whose every
+// case is answered in rounds by its helpers, each round in pieces of a few
+// numbers, one of 5000 values sent with 2500 of its 3000 ranges, which
+// rounds take as they come; and through the build with eight helpers, one
+// of 600000 values sent with 38000 of its 40000 ranges, some 0.5 MB, which
+// rounds take as they come and whose lines they owe until they wait.
 // Position i holds i - n/2, or at every 89th position a copy of a value up
 // to 600 positions before it. The answers come from the rule itself: with
 // prev[i] the previous position of the value at i (0 for none), the largest
@@ -121,7 +123,8 @@ TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
         size_t count, sentFirst; // ranges
     };
     for (const auto& [path, n, count, sentFirst] :
-         {Row{UNIQUE, 300000, 1000, 300}, Row{UNIQUE, (1 << 22) + 1000, 1000, 300}, Row{UNIQUE_PLAIN, 5000, 3000, 2500}}) {
+         {Row{UNIQUE, 300000, 1000, 300}, Row{UNIQUE, (1 << 22) + 1000, 1000, 300}, Row{UNIQUE_PLAIN, 5000, 3000, 2500},
+          Row{UNIQUE_HELPED, 600000, 40000, 38000}}) {
         SCOPED_TRACE(std::string(path) + " " + std::to_string(n));
         std::vector<int32_t> value(static_cast<size_t>(n) + 1), prev(value.size());
         std::vector<int32_t> latest(value.size()); // by value + n/2: its last position so far

@@ -42,6 +42,7 @@ struct RunOptions {
     const char* stdoutPath = nullptr; // run(): write standard output there instead of capturing it
     bool closedStdout = false;        // run(): start it with standard output closed
     size_t readBytes = SIZE_MAX;      // runPiped(): bytes of standard output read before the pipe is closed
+    size_t feedBytes = SIZE_MAX;      // runPiped(): the input written in pieces of at most this many bytes
     bool ignorePipeSignal = false;    // start it with SIGPIPE ignored, not at its default
     rlim_t memoryBytes = 0;           // address-space limit, 0 for none
     rlim_t cpuSeconds = 20;           // CPU time after which the program is killed
@@ -226,7 +227,7 @@ struct Piped : Outcome {
 // output into a pipe that is read up to `options.readBytes` and then closed;
 // `out` is what was read. Up to 4096 bytes of the input, as many as are sure
 // to fit in the pipe, are there before the program starts; the rest follows
-// as the program reads.
+// as the program reads, in writes of up to `options.feedBytes` bytes.
 inline Piped runPiped(const std::string& program, const std::string& input, RunOptions options = {})
 {
     if (options.stdinPath || options.stdoutPath || options.closedStdout)
@@ -241,7 +242,9 @@ inline Piped runPiped(const std::string& program, const std::string& input, RunO
     close(out[1]);
     close(e);
     std::thread feed([&] {
-        detail::writeAll(in[1], rest); // the test keeps the reading end open: it takes what is left
+        // The test keeps the reading end open: it takes what is left.
+        for (size_t at = 0; at < rest.size(); at += options.feedBytes)
+            detail::writeAll(in[1], rest.substr(at, options.feedBytes));
         close(in[1]);
     });
     Piped r;

@@ -554,11 +554,15 @@ TEST(Unique, LargeCaseOfFewValues)
 // A case of 300000 values whose 120000 ranges, some 1.5 MB of input, the
 // helpers parse and answer in rounds, laid out in every way the input may
 // come: a range a line, a number a line, all on one line, CR LF line ends
-// and tabs, and tokens that only the reader's own parse takes (a sign, 20
-// leading zeros). A stretch of 20000 ranges of one of the first 9 slots,
-// whose lines hold the marker, outweighs its input eight times. Against the
-// rule, for the build with eight helpers and the one whose pieces hold a
-// few numbers.
+// and tabs, tokens that only the reader's own parse takes (a sign, 20
+// leading zeros), and tokens longer than the bytes the solver holds at hand
+// (3 MiB of leading zeros), in which a round finds no white space to end at,
+// so that the reader takes them as read. A stretch of
+// 20000 ranges of one of the first 9 slots, whose lines hold the marker,
+// outweighs its input eight times. Against the rule, for the build with
+// eight helpers and the one whose pieces hold a few numbers, with the input
+// from a file and, a range a line, through a pipe written 512 bytes at a
+// time, which the rounds read on while it fills.
 TEST(Unique, RangesInEveryLayout)
 {
     std::mt19937 rng(20261235);
@@ -596,29 +600,32 @@ TEST(Unique, RangesInEveryLayout)
     struct Layout {
         const char* name;
         const char *between, *after; // the ends of a range, and after it
-        bool odd;                    // tokens that only the reader takes
+        size_t zeros;                // before some of the ends: tokens that only the reader takes
+        bool piped;
     };
-    const Layout layouts[] = {{"a range a line", " ", "\n", false},
-                              {"a number a line", "\n", "\n", false},
-                              {"one line", " ", " ", false},
-                              {"CR LF and tabs", "\t", "\r\n", false},
-                              {"tokens only the reader takes", " ", "\n", true}};
+    const Layout layouts[] = {{"a range a line", " ", "\n", 0, false},
+                              {"a range a line, through a pipe", " ", "\n", 0, true},
+                              {"a number a line", "\n", "\n", 0, false},
+                              {"one line", " ", " ", 0, false},
+                              {"CR LF and tabs", "\t", "\r\n", 0, false},
+                              {"tokens only the reader takes", " ", "\n", 20, false},
+                              {"tokens longer than the bytes at hand", " ", "\n", size_t{3} << 20, false}};
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.name);
         std::string input = caseText(values, {}, "");
         input.replace(input.find(' '), input.find('\n') - input.find(' '), ' ' + std::to_string(ranges.size()));
         for (size_t k = 0; k < ranges.size(); ++k) {
             const auto [a, b] = ranges[k];
-            if (l.odd && k % 1000 == 0)
+            if (l.zeros == 20 && k % 1000 == 0)
                 input += '+';
             input.append(std::to_string(a)).append(l.between);
-            if (l.odd && k % 1777 == 0)
-                input.append(20, '0');
+            if (l.zeros == 20 ? k % 1777 == 0 : l.zeros > 0 && k % 40000 == 39999)
+                input.append(l.zeros, '0');
             input.append(std::to_string(b)).append(l.after);
         }
         input += "\n0 0\n";
         for (const char* build : {UNIQUE_HELPED, UNIQUE_PLAIN}) {
-            const Outcome r = run(build, input);
+            const Outcome r = l.piped ? runPiped(build, input, {.feedBytes = 512}) : run(build, input);
             EXPECT_TRUE(r.out == expected) << build << ": " << r.out.size() << " bytes of " << expected.size();
             EXPECT_EQ(r.status, 0) << build << ": " << r.err;
         }

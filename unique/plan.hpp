@@ -47,10 +47,11 @@ constexpr size_t partsFrom = size_t{1} << 19;
 // helpers beside the caller: at 2^30 slots the caller alone took 1.3-1.5 s.
 constexpr size_t prefixTogetherFrom = size_t{1} << 23;
 
-// Helpers of the rounds that parse and answer a case's ranges, at most:
-// with four, rounds took cases of 10^7 values as long as with eight, at
-// less CPU time, as more only run each other slower over the memory that
-// the answers read at random.
+// Helpers of the rounds that parse and answer a case's ranges, at most: on
+// 15 processors, with eight, cases of 10^7 values took 1.00-1.01 times the
+// wall time of four at 1.03-1.05 times the CPU time, and cases of 2*10^6
+// values 1.01 times at 1.10, as four keep up with the main thread, which
+// reads the input and writes the lines.
 constexpr int32_t roundHelpersMost = 4;
 
 // Stored slots from which the ranges answered as read are answered split

@@ -76,13 +76,8 @@ public:
     ParseNumbers numbersKernel() const { return parse; }
 
     // Keeps the bytes at hand and reads what is there after them, never
-    // waiting: input that comes through a pipe a little at a time is read on
-    // while it is there, up to half the room.
-    void readThere()
-    {
-        in.refill(false);
-        in.readMore(bytes / 2);
-    }
+    // waiting.
+    void readThere() { in.refill(false); }
 
     // The line of the number read last.
     int64_t lineNumber() { return in.line(); }
