@@ -11,7 +11,7 @@
 // its caller could finish alone under an address-space limit is finished
 // under every larger one. The caller of a stage asks for all the memory it
 // needs before it starts a team, and a helper that finds no memory for its
-// own room, or that the system refuses, leaves its pieces to the others.
+// own room, or that the system refuses, leaves its shares to the others.
 #pragma once
 
 #if defined(__linux__)
@@ -85,7 +85,7 @@ private:
 // caller and on every helper and returns once all have done it; start() runs
 // one on the helpers alone while the caller goes on, and finish() waits for
 // it. A job is job(k, stop), k = 0 for the caller and 1 up for the helpers;
-// a job that takes its work in pieces takes no more once `stop` holds. A
+// a job that takes its work in shares takes no more once `stop` holds. A
 // helper whose job throws bad_alloc ends its part of the round there.
 class Team {
 public:
@@ -145,7 +145,7 @@ public:
         }
     }
 
-    // Tells the round's helpers to take no more pieces.
+    // Tells the round's helpers to take no more shares.
     void stop() { halt.store(true, std::memory_order_relaxed); }
 
     // Waits until the round's helpers are done, if one is under way.

@@ -32,19 +32,20 @@
 namespace unique {
 
 // A piece of a round holds the input up to the first white space at or past
-// pieceBytes bytes (knobs.hpp).
-// Input bytes of a round, at least: with 256 KiB, the last 2^16 ranges of a
-// case or so were read by the main thread and answered a chunk at a time,
-// and a case of 2*10^6 values took 1.03 times as long, at 1.06 times the
-// peak memory.
+// pieceBytes bytes (knobs.hpp). A round takes roundLeast bytes at least:
+// with 256 KiB, the last 2^16 ranges of a case or so were read and answered
+// by the main thread alone, and a case of 2*10^6 values took 1.03 times as
+// long, at 1.06 times the peak memory.
 constexpr size_t roundLeast = 4 * pieceBytes;
 
 // Just past the last white space byte in from..limit-1, looked for among its
-// last lookBack bytes; from where there is none.
+// last lookBack bytes; from where there is none, as in a token longer than
+// that. A round may end anywhere: a piece hands a token that it cannot see
+// whole to the caller. Ending past white space takes every range there is.
 constexpr ptrdiff_t lookBack = ptrdiff_t{1} << 16;
 inline const char* pastLastSpace(const char* from, const char* limit)
 {
-    for (const char* q = limit; q > std::max(from, limit - lookBack); --q)
+    for (const char* q = limit; q > limit - std::min(limit - from, lookBack); --q)
         if (kit::isSpace(static_cast<unsigned char>(q[-1])))
             return q;
     return from;
@@ -82,7 +83,7 @@ public:
     static constexpr size_t textEach = 4 * pieceBytes + answerTextRoom;
 
     Round(const char* from, const char* cut, int32_t M, ParseNumbers kernel, int32_t* numbers, char* texts,
-               PieceDone* pieces)
+          PieceDone* pieces)
         : first(from), last(cut), slots(M), parse(kernel), nums(numbers), text(texts), done(pieces),
           count((static_cast<size_t>(cut - from) + pieceBytes - 1) / pieceBytes)
     {
@@ -93,9 +94,9 @@ public:
     const char* textOf(size_t i) const { return text + i * textEach; }
 
     // The first step: each piece's numbers parsed.
-    class Parse {
+    class ParseStep {
     public:
-        explicit Parse(Round& r) : round(r), next(r.count) {}
+        explicit ParseStep(Round& r) : round(r), next(r.count) {}
         void operator()(int32_t, const Team::Stop& stop)
         {
             for (size_t i = next.next(stop); i < next.size(); i = next.next(stop))
@@ -108,9 +109,9 @@ public:
     };
 
     // The second step: each of the first n pieces' ranges answered.
-    class Answer {
+    class AnswerStep {
     public:
-        Answer(Round& r, size_t n, const PrefixAnswers& a) : round(r), answers(a), next(n) {}
+        AnswerStep(Round& r, size_t n, const PrefixAnswers& a) : round(r), answers(a), next(n) {}
         void operator()(int32_t, const Team::Stop& stop)
         {
             for (size_t i = next.next(stop); i < next.size(); i = next.next(stop))
@@ -318,10 +319,10 @@ inline void answerInRounds(Reader& in, int32_t Q, int32_t M, const PrefixAnswers
             const size_t into = owedPieces > 0 ? owed ^ 1 : owed;
             PieceDone* const done = buffers.done(into);
             Round round(from, cut, M, in.numbersKernel(), buffers.numbers(), buffers.text(into), done);
-            Round::Parse parse(round);
+            Round::ParseStep parse(round);
             team.together(parse);
             const size_t n = round.plan();
-            Round::Answer answer(round, n, answers);
+            Round::AnswerStep answer(round, n, answers);
             team.together(answer, writeOwed);
             owed = into;
             owedPieces = n;
