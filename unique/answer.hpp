@@ -111,9 +111,10 @@ template <RunWay way, class Answers, class Ends>
         };
         fetch(0, blocks.data());
         for (int32_t from = 0; from < n; from += lead) {
-            Range* const now = blocks.data() + (from / lead % 2) * lead;
+            const int32_t half = from / lead % 2;
+            Range* const now = blocks.data() + half * lead;
             if (from + lead < n)
-                fetch(from + lead, blocks.data() + (from / lead % 2 ^ 1) * lead);
+                fetch(from + lead, blocks.data() + (1 - half) * lead);
             const int32_t m = std::min(lead, n - from);
             for (int32_t k = 0; k < m; ++k)
                 p = textOf(p, answers.of(now[k]));
@@ -149,8 +150,8 @@ inline void writeRun(kit::Writer& out, const Answers& answers, int32_t M, int32_
 {
     for (int32_t from = 0; from < n; from += runMost) {
         const int32_t m = std::min(runMost, n - from);
-        out.done(answerRun<way>(answers, M, m, [&ends, from](int32_t k) { return ends(from + k); },
-                           out.room(static_cast<size_t>(m) * answerTextRoom)));
+        const auto endsFrom = [&ends, from](int32_t k) { return ends(from + k); };
+        out.done(answerRun<way>(answers, M, m, endsFrom, out.room(static_cast<size_t>(m) * answerTextRoom)));
     }
 }
 

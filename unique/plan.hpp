@@ -62,7 +62,7 @@ constexpr size_t splitFrom = size_t{1} << 21;
 
 class CasePlan {
 public:
-    // The plan of a case of `size` in a run of `helpers` helpers.
+    // The plan of a case of size `of` in a run of `runHelpers` helpers.
     CasePlan(const CaseSize& of, int32_t runHelpers)
         : size(of), kept(of.stored <= static_cast<size_t>(smallMost)), faults{runHelpers, faultAheadFrom},
           prefixTeam(of.stored >= prefixTogetherFrom ? runHelpers : 0),
