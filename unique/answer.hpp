@@ -75,9 +75,9 @@ constexpr int32_t lead = 64;
 // - fused: each block of `lead` ranges has its slots worked out, and what
 //   they read asked for, while the block before is answered, each answer's
 //   lines written right after it, where the branches of its verdict tell
-//   those of its lines: 40,000 cases of some 250 values took 0.95 times as
-//   long as split, cases of 2^16 + 1 values 0.91-0.97 times, of 4097 values
-//   0.90 times.
+//   those of its lines: 100,000 cases of 100 values took 0.95 times as long
+//   as split, cases of 2^16 + 1 values 0.91-0.97 times, of 4097 values 0.90
+//   times.
 // - split: a block of up to runMost ranges has its slots worked out, then
 //   its answers, with what each range reads asked for `lead` ranges ahead,
 //   then their lines, each step a loop of its own: the answers' loop, short,
