@@ -83,8 +83,7 @@ constexpr int32_t lead = 64;
 //   then their lines, each step a loop of its own: the answers' loop, short,
 //   keeps the misses of many ranges in flight at once. Cases of 10^7 values
 //   on one core took 0.93 times as long as fused, of 2^22 values 0.97
-//   times; answered in rounds on 15 processors, cases of 10^7 values took
-//   0.95 times the CPU time, at 1.00 times the wall time.
+//   times; in the rounds, see roundsWay (plan.hpp).
 enum class RunWay { fused, split };
 
 // Ranges that a run takes in one block, where it is split, and that

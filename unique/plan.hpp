@@ -60,6 +60,11 @@ constexpr int32_t roundHelpersMost = 4;
 // values 0.98, of 2^22 0.97, of 10^7 0.93, and of 2^20 0.99-1.05.
 constexpr size_t splitFrom = size_t{1} << 21;
 
+// How the rounds answer their pieces' ranges and those that no round takes:
+// split, whatever the case's size. On 15 processors, cases of 10^7 values
+// took 0.95 times the CPU time of fused rounds, at 1.00 times the wall time.
+constexpr RunWay roundsWay = RunWay::split;
+
 class CasePlan {
 public:
     // The plan of a case of size `of` in a run of `runHelpers` helpers.

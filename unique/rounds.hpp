@@ -228,7 +228,7 @@ private:
         };
         int32_t r = 0;
         for (int32_t n = 0; r < p.ranges && (n = std::min(fit(), p.ranges - r)) > 0; r += n)
-            t = answerRun<RunWay::split>(answers, slots, n, [this, i, v, r](int32_t k) { return ends(i, v, r + k); }, t);
+            t = answerRun<roundsWay>(answers, slots, n, [this, i, v, r](int32_t k) { return ends(i, v, r + k); }, t);
         p.answered = r;
         p.textEnd = static_cast<size_t>(t - from);
     }
@@ -311,7 +311,7 @@ inline void answerInRounds(Reader& in, int32_t Q, int32_t M, const PrefixAnswers
                 writeOwed();
                 if (alone == 0)
                     alone = std::clamp(static_cast<int32_t>((limit - from) / 4), 1, Q - q);
-                answerAsRead<RunWay::split>(in, alone, M, answers, out);
+                answerAsRead<roundsWay>(in, alone, M, answers, out);
                 q += alone;
                 alone = 0;
                 continue;
@@ -339,7 +339,7 @@ inline void answerInRounds(Reader& in, int32_t Q, int32_t M, const PrefixAnswers
                 for (size_t i = 0; i < n; ++i) {
                     out.put(std::string_view(round.textOf(i), done[i].textEnd));
                     const int32_t* const v = round.numbersOf(i);
-                    writeRun<RunWay::split>(out, answers, M, done[i].ranges - done[i].answered,
+                    writeRun<roundsWay>(out, answers, M, done[i].ranges - done[i].answered,
                              [&round, i, v, from = done[i].answered](int32_t k) { return round.ends(i, v, from + k); });
                 }
                 owedPieces = 0;
