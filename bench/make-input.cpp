@@ -17,6 +17,8 @@
 //   make-input unsigned N  the same values without their signs, and the same ranges
 //   make-input tenth N     as unsigned, but one value fills one slot in ten
 //   make-input misled N    as unsigned, but the first 2^16 values are one value
+//   make-input padded N    as unsigned, every number zero-padded to 12 digits
+//   make-input zeros N     as unsigned, one number in 20 behind 16 leading zeros
 #include "crafted.hpp"
 
 #include <algorithm>
@@ -36,10 +38,21 @@ namespace {
 
 std::string out;
 
+// How the numbers are written: as they are, each zero-padded to 12 digits,
+// or one in 20 behind 16 leading zeros.
+enum class Padding { none, twelve, sixteenZeros };
+Padding padding = Padding::none;
+int64_t written = 0;
+
 void put(int64_t v, char end)
 {
     char digits[24];
     char* e = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    const auto length = static_cast<size_t>(e - digits);
+    if (padding == Padding::twelve && length < 12)
+        out.append(12 - length, '0');
+    else if (padding == Padding::sixteenZeros && ++written % 20 == 0)
+        out.append(16, '0');
     *e++ = end;
     out.append(digits, e);
     if (out.size() >= (1 << 20)) {
@@ -149,6 +162,10 @@ int main(int argc, char** argv)
         writeCase(rng, values, n);
     } else if ((kind == "signed" || kind == "unsigned" || kind == "tenth" || kind == "misled") && argc == 3) {
         writeKind(rng, std::atoll(argv[2]), kind);
+    } else if ((kind == "padded" || kind == "zeros") && argc == 3) {
+        padding = kind == "padded" ? Padding::twelve : Padding::sixteenZeros;
+        writeKind(rng, std::atoll(argv[2]), "unsigned");
+        padding = Padding::none;
     } else if (kind == "small" && argc == 2) {
         for (int c = 0; c < 100000; ++c)
             writeCase(rng, 100, 100, 200, 100);
@@ -166,7 +183,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
         std::fputs("usage: make-input low N | mid N [C] | small | grille | stride N S | spread N | collide N | climb N |\n"
-                   "       late N | signed N | unsigned N | tenth N | misled N\n", stderr);
+                   "       late N | signed N | unsigned N | tenth N | misled N | padded N | zeros N\n", stderr);
         return 2;
     }
     out += "\n0 0\n";

@@ -198,8 +198,8 @@ std::string randomText(std::mt19937& rng, size_t tokens)
             text += "x1";
             break;
         case 4:
-            text += std::string(1 + rng() % 5, '0');
-            digits(1 + static_cast<int>(rng() % 5));
+            text += std::string(1 + rng() % (rng() % 2 ? 5 : 70), '0');
+            digits(static_cast<int>(rng() % 12));
             break;
         case 5:
             text += std::array{"2147483647", "2147483648", "-2147483648", "-2147483649", "+2147483647", "4294967296",
@@ -265,9 +265,9 @@ template <class Numbers> void drain(const std::string& text, std::mt19937& rng)
 }
 
 // Random texts of every kind of token, drained as the reader drains them;
-// and texts of plain numbers alone, signed ones among them, of which the
-// kernel takes every one that ends 128 bytes or more before the end of the
-// bytes at hand.
+// and texts of plain numbers alone, signed ones and ones behind leading
+// zeros among them, up to 48 bytes long, of which the kernel takes every
+// one that ends 128 bytes or more before the end of the bytes at hand.
 TYPED_TEST(NumbersTest, AgreeWithTheDefinition)
 {
     if (!runsHere<TypeParam>())
@@ -289,9 +289,13 @@ TYPED_TEST(NumbersTest, AgreeWithTheDefinition)
                 want.back() = -want.back();
             else if (sign == 3 && rng() % 8 == 0)
                 want.back() = INT32_MIN;
-            if (sign == 2)
-                text += '+';
-            text += std::to_string(want.back());
+            std::string digits = std::to_string(want.back());
+            const bool negative = digits[0] == '-';
+            digits.erase(0, negative);
+            if (rng() % 4 == 0)
+                digits.insert(0, std::string(rng() % (48 - negative - (sign == 2) - digits.size() + 1), '0'));
+            text += sign == 2 ? "+" : negative ? "-" : "";
+            text += digits;
             text += rng() % 2 ? '\n' : ' ';
         }
         std::string bytes = text + std::string(64, '7');

@@ -1,9 +1,10 @@
 // Plain numbers parsed from bytes at hand, many at a time: the kernels behind
 // Reader::numbers(), with the reader's own one-number parse as the first of
-// them. A plain number stands whole before a white space byte, in the signed
-// 32-bit range, and is one that the kernel takes: PlainNumbers takes an
-// optional sign and up to 15 digits, Avx2Numbers an optional sign and 1 to
-// 10 digits.
+// them. A plain number is a token of at most 48 bytes that stands whole
+// before a white space byte: an optional sign, then digits, of which any
+// leading zeros are skipped and at most 10 remain, in the signed 32-bit
+// range. Each kernel takes every plain number, whatever its length, and
+// Avx2Numbers takes tokens of up to 63 bytes.
 // The reader takes anything else a byte at a time, and reports every error.
 //
 // A kernel's parse(s, limit, to, most) reads the input bytes from s, which
@@ -48,10 +49,11 @@ inline const char* pairsStop(const Parsed& r)
 using ParseNumbers = Parsed (*)(const char*, const char*, int32_t*, int32_t);
 
 // A number at a time, 8 bytes at a time: the reader's own parse, for any
-// processor. It takes one white space byte, an optional sign and up to 15
-// digits (leading zeros included) before a white space byte.
+// processor. It takes one white space byte and a plain number before a white
+// space byte: its leading zeros skipped 8 at a time, then those left in the
+// next 8 bytes at once, all but the last digit, and then up to 15 digits.
 struct PlainNumbers {
-    static constexpr ptrdiff_t lookahead = 64; // bytes that one() may read from s, longer than any plain number
+    static constexpr ptrdiff_t lookahead = 64; // bytes that one() may read from s, more than a plain number's
 
     // The number at s, after at most one white space byte: where it ends,
     // with its value in v, or nullptr where it is not plain.
@@ -62,6 +64,7 @@ struct PlainNumbers {
             c = static_cast<unsigned char>(*++s);
         const bool negative = c == '-';
         s += c == '+' || c == '-';
+        s = pastZeros(s);
         const uint64_t w = load(s);
         const int32_t n = digits(w);
         uint64_t x = 0;
@@ -98,6 +101,24 @@ struct PlainNumbers {
 
 private:
     static constexpr uint64_t ones = 0x0101010101010101;
+
+    // Past the leading zeros of the digits at s, but the last digit: at most
+    // 40 of them, and so up to 42 bytes read from s. A branch only where a
+    // run of 8 zeros starts the digits.
+    static const char* pastZeros(const char* const s)
+    {
+        const char* q = s;
+        for (int k = 0; k < 4 && load(q) == ones * '0'; ++k)
+            q += 8;
+        const uint64_t x = load(q) ^ (ones * '0'); // zeros become 0
+        // The high bit of each byte that is not 0: the low seven bits lifted
+        // by 0x7f, or the high bit itself; no carry crosses a byte.
+        const uint64_t other = (((x & ones * 0x7f) + ones * 0x7f) | x) & (ones * 0x80);
+        q += other ? std::countr_zero(other) >> 3 : 8;
+        // The last zero stays where no digit follows it.
+        return q - (q > s && static_cast<unsigned char>(*q - '0') > 9);
+    }
+
     static constexpr std::array<uint64_t, 9> tens = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
     // The 8 bytes from s, the first in the lowest byte.
@@ -132,10 +153,11 @@ private:
 };
 
 #if defined(__x86_64__)
-// 64 bytes at a time by AVX2: masks of the digits, the signs and the white
-// space of a window, from which each number's first and last byte are read
-// off; each number's digits then lined up at the end of a vector and
-// combined by multiply-adds, without a branch on its length. A sign counts
+// 64 bytes at a time by AVX2: masks of the digits, the zeros, the signs and
+// the white space of a window, from which each number's first and last byte
+// and its first significant digit are read off; each number's digits from
+// there then lined up at the end of a vector and combined by multiply-adds,
+// without a branch on its length or its leading zeros. A sign counts
 // where white space, or the window's start, comes before it and a digit, or
 // the window's end, after it: a window with any other byte that is neither
 // digit nor white space is parsed up to that byte only, and the reader takes
@@ -147,8 +169,8 @@ struct Avx2Numbers {
         Parsed r{0, s, s};
         const char* p = s; // the window's first byte: white space or a token's first byte
         while (r.count < most && limit - p >= 64) {
-            uint64_t digit = 0, space = 0, sign = 0, minus = 0;
-            masksOf(p, digit, space);
+            uint64_t digit = 0, space = 0, zero = 0, sign = 0, minus = 0;
+            masksOf(p, digit, space, zero);
             if (~(digit | space) != 0)
                 signsOf(p, sign, minus);
             const uint64_t signs = sign & (digit >> 1 | uint64_t{1} << 63) & (space << 1 | 1);
@@ -160,8 +182,9 @@ struct Avx2Numbers {
             const uint64_t token = (digit | signs) & before;
             uint64_t starts = token & ~(token << 1);
             uint64_t ends = digit & (space >> 1) & before;
-            if (!(signs != 0 ? take<true>(r, p, starts, ends, signs, minus, to, most)
-                             : take<false>(r, p, starts, ends, signs, minus, to, most)))
+            const uint64_t significant = digit & ~zero;
+            if (!(signs != 0 ? take<true>(r, p, starts, ends, significant, signs, minus, to, most)
+                             : take<false>(r, p, starts, ends, significant, signs, minus, to, most)))
                 return r;
             if (r.count == most || other != 0)
                 return r;
@@ -182,12 +205,14 @@ struct Avx2Numbers {
 
 private:
     // The whole tokens of the window at p, which `starts` and `ends` mark, into
-    // r, up to `most` numbers in all; false where one is too long or too
-    // large. A window without signs takes none.
+    // r, up to `most` numbers in all; false where one is too large. Each
+    // number's digits are taken from its first of the `significant` ones, the
+    // digits other than 0, or from its last digit where it has none. A
+    // window without signs takes none.
     template <bool withSigns>
     [[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::always_inline]] static bool
-    take(Parsed& r, const char* p, uint64_t& starts, uint64_t& ends, uint64_t signs, uint64_t minus, int32_t* to,
-         int32_t most)
+    take(Parsed& r, const char* p, uint64_t& starts, uint64_t& ends, uint64_t significant, uint64_t signs,
+         uint64_t minus, int32_t* to, int32_t most)
     {
         for (; ends != 0 && r.count < most; starts &= starts - 1, ends &= ends - 1) {
             const int32_t first = std::countr_zero(starts), last = std::countr_zero(ends);
@@ -197,10 +222,12 @@ private:
                 signed_ = static_cast<int32_t>(signs >> first & 1);
                 negative = static_cast<uint32_t>(minus >> first & 1);
             }
-            const int32_t length = last - first + 1 - signed_;
+            const int32_t from = std::countr_zero((significant & ~uint64_t{0} << (first + signed_)) |
+                                                  uint64_t{1} << last);
+            const int32_t length = last - from + 1;
             if (length > 10)
                 return false;
-            const uint64_t v = valueOf(p + first + signed_, length);
+            const uint64_t v = valueOf(p + from, length);
             if (v > uint64_t{INT32_MAX} + negative)
                 return false;
             // Negated by its mask, without a branch, as the signs of numbers
@@ -213,14 +240,16 @@ private:
         return true;
     }
 
-    // A bit for each of the 64 bytes from p that is a digit, and for each
-    // that is white space.
-    [[gnu::target("avx2")]] static void masksOf(const char* p, uint64_t& digit, uint64_t& space)
+    // A bit for each of the 64 bytes from p that is a digit, for each that
+    // is white space, and for each that is a 0.
+    [[gnu::target("avx2")]] static void masksOf(const char* p, uint64_t& digit, uint64_t& space, uint64_t& zero)
     {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         digit = bitsOf(isDigit(lo)) | bitsOf(isDigit(hi)) << 32;
         space = bitsOf(isWhite(lo)) | bitsOf(isWhite(hi)) << 32;
+        const __m256i nought = _mm256_set1_epi8('0');
+        zero = bitsOf(_mm256_cmpeq_epi8(lo, nought)) | bitsOf(_mm256_cmpeq_epi8(hi, nought)) << 32;
     }
 
     // A bit for each of the 64 bytes from p that is a sign, and for each that

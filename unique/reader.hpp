@@ -34,7 +34,7 @@ public:
     }
 
     // Nearly every number stands whole in the buffer after one whitespace
-    // byte, has at most 15 digits and ends at whitespace: that is read here,
+    // byte, is plain (numbers.hpp) and ends at whitespace: that is read here,
     // and anything else by general().
     [[gnu::always_inline]] int32_t number()
     {
