@@ -18,7 +18,8 @@
 // mark of its word up to it, or else the last before the word. So a range
 // reads its end's top and value, a line of each, and a line of the marks,
 // which weigh 0.25 bytes a slot and stay in the cache far longer, whatever
-// its width.
+// its width. Only the marker needs the marks: the build without it neither
+// makes nor reads them.
 #pragma once
 
 #include "answer.hpp"
@@ -58,9 +59,11 @@ struct alignas(16) MarkWord {
 struct RepeatMarks {
     static constexpr int32_t wordSlots = 64;
 
-    // Room for the marks of `stored` slots.
+    // Room for the marks of `stored` slots, where the marker needs them.
     void fit(size_t stored)
     {
+        if constexpr (!withMarker)
+            return;
         const size_t n = (stored + wordSlots - 1) / wordSlots;
         if (words.size() < n)
             words.resize(n);
@@ -126,7 +129,8 @@ public:
         const auto at = static_cast<size_t>(std::min(max(r.b, 0), stored - 1));
         unique::prefetch(&tops[at]);
         unique::prefetch(&repeats[at]);
-        unique::prefetch(&words[at / RepeatMarks::wordSlots]);
+        if constexpr (withMarker)
+            unique::prefetch(&words[at / RepeatMarks::wordSlots]);
     }
 
     // The answer of the range of slots a..b, a >= 0, b >= -1: a reversed one
@@ -137,6 +141,8 @@ public:
             return beyond(r);
         const auto b = static_cast<uint32_t>(r.b);
         const int32_t top = tops[b];
+        if constexpr (!withMarker)
+            return {r.a < top ? top : -1, repeats[b]};
         const MarkWord& marked = words[b / RepeatMarks::wordSlots];
         const uint64_t upTo = marked.word << (RepeatMarks::wordSlots - 1 - b % RepeatMarks::wordSlots);
         const int32_t last = upTo != 0 ? r.b - std::countl_zero(upTo) : marked.lastBefore;
@@ -185,10 +191,13 @@ private:
                 const int32_t x = X[i], v = value[i];
                 repeated = x > top ? v : repeated;
                 top = max(top, x);
-                word |= static_cast<uint64_t>(x != 0) << (i - from);
+                if constexpr (withMarker)
+                    word |= static_cast<uint64_t>(x != 0) << (i - from);
                 X[i] = top;
                 value[i] = repeated;
             }
+            if constexpr (!withMarker)
+                continue;
             const auto w = static_cast<size_t>(from / RepeatMarks::wordSlots);
             words[w] = {word, last};
             if (word != 0)
@@ -215,7 +224,7 @@ private:
             const int32_t top = xPastStored(r.b);
             return r.a < top ? Answer{top, filler} : Answer{-1, 0};
         }
-        if (r.a == 0)
+        if (r.a == 0 || !withMarker)
             return {0, 0};
         const int32_t z = split(r.a, r.b);
         return {repeatsAt(z - 1) || repeatsAt(z) ? -1 : 0, 0};
