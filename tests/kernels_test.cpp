@@ -357,6 +357,24 @@ std::vector<int32_t> naiveX(const std::vector<int32_t>& raw)
     return X;
 }
 
+// The slots of the values `raw`, as the reader stores them, each X -7 until
+// it is linked; and the X of slots once linked.
+std::vector<unique::Slot> withValues(const std::vector<int32_t>& raw)
+{
+    std::vector<unique::Slot> slots;
+    for (const int32_t v : raw)
+        slots.push_back({-7, v});
+    return slots;
+}
+
+std::vector<int32_t> linksOf(const std::vector<unique::Slot>& slots)
+{
+    std::vector<int32_t> X;
+    for (const unique::Slot& s : slots)
+        X.push_back(s.x);
+    return X;
+}
+
 // The run's helpers as the tests take them: none, every one a run may have,
 // and every one a run may have of which the system grants some or none.
 unique::Helpers noHelpers(0);
@@ -375,16 +393,15 @@ unique::FaultPlan faultsOf(const unique::Helpers& helpers)
 // table held within its budget.
 struct Linker {
     const char* name;
-    std::function<bool(std::span<const int32_t>, std::span<int32_t>, std::span<int32_t>, const unique::Tabulation&)>
-        link;
+    std::function<bool(std::span<unique::Slot>, std::span<int32_t>, const unique::Tabulation&)> link;
 };
 
 // X in parts chosen by `bits` bits of the hash, linked by the caller alone
 // or with the helpers of `helpers`, which also fault in the steps' pages.
 template <int32_t bits, unique::Helpers& helpers = noHelpers>
-bool partsOf(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t>, const unique::Tabulation& hash)
+bool partsOf(std::span<unique::Slot> slots, std::span<int32_t>, const unique::Tabulation& hash)
 {
-    return unique::tryParts(raw, X, hash, bits, helpers, helpers.count(), faultsOf(helpers));
+    return unique::tryParts(slots, hash, bits, helpers, helpers.count(), faultsOf(helpers));
 }
 
 const std::vector<Linker> linkers = {
@@ -394,13 +411,13 @@ const std::vector<Linker> linkers = {
     {"SSE2 groups", unique::tryGroups<unique::SseGroups>},
 #endif
     {"sort",
-     [](std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, const unique::Tabulation&) {
-         unique::linkBySort(raw, X, noHelpers, {}, last);
+     [](std::span<unique::Slot> slots, std::span<int32_t> last, const unique::Tabulation&) {
+         unique::linkBySort(slots, noHelpers, {}, last);
          return true;
      }},
     {"sort in room of its own, with helpers",
-     [](std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t>, const unique::Tabulation&) {
-         unique::linkBySort(raw, X, allHelpers, faultsOf(allHelpers));
+     [](std::span<unique::Slot> slots, std::span<int32_t>, const unique::Tabulation&) {
+         unique::linkBySort(slots, allHelpers, faultsOf(allHelpers));
          return true;
      }},
     {"one part", partsOf<0>},
@@ -415,9 +432,10 @@ const std::vector<Linker> linkers = {
 std::vector<int32_t> linked(const Linker& l, const std::vector<int32_t>& raw, const unique::Tabulation& hash,
                             bool& held)
 {
-    std::vector<int32_t> X(raw.size(), -7), last(unique::tableEntries(raw.size()), 0);
-    held = l.link(raw, X, last, hash);
-    return X;
+    std::vector<unique::Slot> slots = withValues(raw);
+    std::vector<int32_t> last(unique::tableEntries(raw.size()), 0);
+    held = l.link(slots, last, hash);
+    return linksOf(slots);
 }
 
 // Random values of every count up to 300, and larger ones, from alphabets of
@@ -464,9 +482,9 @@ TEST(Linking, PartsOfSlotsFarApart)
         raw.front() = raw.back() = -5;
         const unique::Tabulation hash(rng());
         for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
-            std::vector<int32_t> X(n, -7);
-            EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, *helpers, helpers->count(), faultsOf(*helpers)));
-            EXPECT_EQ(X, naiveX(raw)) << "alphabet of " << alphabet << ", " << helpers->count() << " helpers";
+            std::vector<unique::Slot> slots = withValues(raw);
+            EXPECT_TRUE(unique::tryParts(slots, hash, unique::mostPartBits, *helpers, helpers->count(), faultsOf(*helpers)));
+            EXPECT_EQ(linksOf(slots), naiveX(raw)) << "alphabet of " << alphabet << ", " << helpers->count() << " helpers";
         }
     }
     // A value alone in its part, but for the one other value of the case,
@@ -482,9 +500,9 @@ TEST(Linking, PartsOfSlotsFarApart)
     for (const int32_t slot : {step - 1, 2 * step - 1, 3 * step, 5 * step})
         raw[static_cast<size_t>(slot)] = alone;
     for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
-        std::vector<int32_t> X(raw.size(), -7);
-        EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, *helpers, helpers->count(), faultsOf(*helpers)));
-        EXPECT_EQ(X, naiveX(raw)) << "steps of stepMost, " << helpers->count() << " helpers";
+        std::vector<unique::Slot> slots = withValues(raw);
+        EXPECT_TRUE(unique::tryParts(slots, hash, unique::mostPartBits, *helpers, helpers->count(), faultsOf(*helpers)));
+        EXPECT_EQ(linksOf(slots), naiveX(raw)) << "steps of stepMost, " << helpers->count() << " helpers";
     }
 }
 
@@ -497,11 +515,11 @@ TEST(Linking, PartFullerThanItsTableGivesUp)
     for (size_t i = 0; i < n; ++i)
         raw[i] = static_cast<int32_t>(i * 2654435761u % (1u << 30));
     const unique::Tabulation hash(KNOWN_SEED);
-    std::vector<int32_t> X(n, -7);
-    EXPECT_FALSE(unique::tryParts(raw, X, hash, 0, noHelpers, 0, {}, unique::ProbeBudget(int64_t{1} << 40)));
+    std::vector<unique::Slot> slots = withValues(raw);
+    EXPECT_FALSE(unique::tryParts(slots, hash, 0, noHelpers, 0, {}, unique::ProbeBudget(int64_t{1} << 40)));
     unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
-    unique::linkInParts(raw, X, hashing, 0, 0, noHelpers, {});
-    EXPECT_EQ(X, naiveX(raw));
+    unique::linkInParts(slots, hashing, 0, 0, noHelpers, {});
+    EXPECT_EQ(linksOf(slots), naiveX(raw));
 }
 
 // The parts are taken for many values evenly spread over them, wherever in
@@ -540,11 +558,11 @@ TEST(Linking, PartsTakenWhereTheyPay)
         {"collide", crafted(rng, n, 10, n, KNOWN_SEED), false},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(unique::partsPay(row.raw, hash, bits), row.pays) << row.kind;
+        std::vector<unique::Slot> slots = withValues(row.raw);
+        EXPECT_EQ(unique::partsPay(slots, hash, bits), row.pays) << row.kind;
         if (row.pays && row.raw[1] == 5) {
-            std::vector<int32_t> X(n, -7);
-            EXPECT_TRUE(unique::tryParts(row.raw, X, hash, bits, noHelpers, 0, {})) << row.kind;
-            EXPECT_EQ(X, naiveX(row.raw)) << row.kind;
+            EXPECT_TRUE(unique::tryParts(slots, hash, bits, noHelpers, 0, {})) << row.kind;
+            EXPECT_EQ(linksOf(slots), naiveX(row.raw)) << row.kind;
         }
     }
 }
@@ -571,8 +589,9 @@ TEST(Linking, ValueBehindAnotherWithTheSameTag)
         }
         // Both entries stand in one group, with one tag.
         const unique::EntryBits bits(static_cast<int32_t>(stored));
-        std::vector<int32_t> X(stored), last(unique::tableEntries(stored), 0);
-        ASSERT_TRUE(unique::tryGroups<unique::PortableGroups>(raw, X, last, hash));
+        std::vector<unique::Slot> slots = withValues(raw);
+        std::vector<int32_t> last(unique::tableEntries(stored), 0);
+        ASSERT_TRUE(unique::tryGroups<unique::PortableGroups>(slots, last, hash));
         const size_t home = (uint64_t{hash(u)} * (last.size() / unique::group) >> 32) * unique::group;
         EXPECT_EQ(std::count_if(last.begin() + static_cast<ptrdiff_t>(home),
                                 last.begin() + static_cast<ptrdiff_t>(home) + unique::group,
@@ -606,32 +625,33 @@ TEST(Linking, CraftedValuesFallBackToTheSort)
             SCOPED_TRACE(crafting ? "crafted" : "random");
             const std::vector<int32_t>& raw = crafting ? craftedValues : randomValues;
             const std::vector<int32_t> want = naiveX(raw);
-            std::vector<int32_t> X(raw.size(), -7), last(unique::tableEntries(raw.size()), 0);
-            EXPECT_EQ(row.inCache ? unique::tryGroups<unique::PortableGroups>(raw, X, last, hash)
-                                  : unique::tryProbing(raw, X, last, hash),
+            std::vector<unique::Slot> slots = withValues(raw);
+            std::vector<int32_t> last(unique::tableEntries(raw.size()), 0);
+            EXPECT_EQ(row.inCache ? unique::tryGroups<unique::PortableGroups>(slots, last, hash)
+                                  : unique::tryProbing(slots, last, hash),
                       !crafting)
                 << "one table";
             const auto each = [&](const char* way, const auto& link) {
-                std::fill(X.begin(), X.end(), -7);
+                slots = withValues(raw);
                 unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
                 link(hashing);
-                EXPECT_EQ(X, want) << way;
+                EXPECT_EQ(linksOf(slots), want) << way;
             };
             each("portable groups", [&](unique::Hashing& h) {
-                unique::linkByGroups<unique::PortableGroups>(raw, X, last, h, noHelpers, {});
+                unique::linkByGroups<unique::PortableGroups>(slots, last, h, noHelpers, {});
             });
 #if defined(__x86_64__)
             each("SSE2 groups", [&](unique::Hashing& h) {
-                unique::linkByGroups<unique::SseGroups>(raw, X, last, h, noHelpers, {});
+                unique::linkByGroups<unique::SseGroups>(slots, last, h, noHelpers, {});
             });
 #endif
             if (row.inCache)
                 continue;
             each("tables", [&](unique::Hashing& h) {
-                unique::linkByTables(raw, X, h, allHelpers, faultsOf(allHelpers));
+                unique::linkByTables(slots, h, allHelpers, faultsOf(allHelpers));
             });
             each("parts", [&](unique::Hashing& h) {
-                unique::linkInParts(raw, X, h, unique::partBits(raw.size()), allHelpers.count(), allHelpers,
+                unique::linkInParts(slots, h, unique::partBits(raw.size()), allHelpers.count(), allHelpers,
                                     faultsOf(allHelpers));
             });
         }
@@ -654,9 +674,9 @@ TEST(Linking, BuildsTriedOnlyWithFreshHashes)
             seen.push_back(hash(12345));
             return false;
         };
-        std::vector<int32_t> X(raw.size(), -7);
-        unique::withRetries(raw, X, hashing, givesUp, noHelpers, {});
-        EXPECT_EQ(X, naiveX(raw)) << known;
+        std::vector<unique::Slot> slots = withValues(raw);
+        unique::withRetries(std::span(slots), hashing, givesUp, noHelpers, {});
+        EXPECT_EQ(linksOf(slots), naiveX(raw)) << known;
         EXPECT_EQ(seen.size(), known ? size_t{1} : static_cast<size_t>(unique::tableTries)) << known;
         EXPECT_EQ(std::set<uint32_t>(seen.begin(), seen.end()).size(), seen.size()) << "hashes drawn afresh";
     }
@@ -675,8 +695,10 @@ TEST(Linking, CraftedValuesGiveUpEarly)
     const unique::Tabulation hash(KNOWN_SEED);
     for (const Linker& l : {Linker{"probing", unique::tryProbing},
                             Linker{"portable groups", unique::tryGroups<unique::PortableGroups>}}) {
-        std::vector<int32_t> X(raw.size(), -7), last(unique::tableEntries(raw.size()), 0);
-        EXPECT_FALSE(l.link(raw, X, last, hash)) << l.name;
+        std::vector<unique::Slot> slots = withValues(raw);
+        std::vector<int32_t> last(unique::tableEntries(raw.size()), 0);
+        EXPECT_FALSE(l.link(slots, last, hash)) << l.name;
+        const std::vector<int32_t> X = linksOf(slots);
         EXPECT_TRUE(std::all_of(X.begin() + 500, X.end(), [](int32_t x) { return x == -7; })) << l.name;
     }
 }
@@ -701,19 +723,19 @@ TEST(Linking, ValuesCraftedAgainstAPartFallBackToTheSort)
         if (hash(v) >> (32 - bits) != part)
             raw.push_back(v);
     }
-    std::vector<int32_t> X(n);
+    std::vector<unique::Slot> slots = withValues(raw);
     for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
         const int32_t k = helpers->count();
-        EXPECT_FALSE(unique::tryParts(raw, X, hash, bits, *helpers, k, faultsOf(*helpers))) << k;
-        EXPECT_TRUE(unique::tryParts(raw, X, hash, bits, *helpers, k, faultsOf(*helpers),
+        EXPECT_FALSE(unique::tryParts(slots, hash, bits, *helpers, k, faultsOf(*helpers))) << k;
+        EXPECT_TRUE(unique::tryParts(slots, hash, bits, *helpers, k, faultsOf(*helpers),
                                      unique::ProbeBudget(int64_t{1} << 40)))
             << "the room held, " << k;
-        EXPECT_EQ(X, naiveX(raw)) << k;
+        EXPECT_EQ(linksOf(slots), naiveX(raw)) << k;
     }
     unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
-    std::fill(X.begin(), X.end(), -7);
-    unique::linkInParts(raw, X, hashing, bits, allHelpers.count(), allHelpers, faultsOf(allHelpers));
-    EXPECT_EQ(X, naiveX(raw)) << "by the sort";
+    slots = withValues(raw);
+    unique::linkInParts(slots, hashing, bits, allHelpers.count(), allHelpers, faultsOf(allHelpers));
+    EXPECT_EQ(linksOf(slots), naiveX(raw)) << "by the sort";
 }
 
 // ---- Answers of ranges of slots.
@@ -761,22 +783,31 @@ bool same(const unique::Answer& got, const unique::Answer& want)
     return got.verdict == want.verdict && (!want.repeats() || got.value == want.value);
 }
 
-// A case's answers over its values and their X, each copied, as the pass
-// turns them into the tops and the repeats' values: by the caller alone, or
-// in blocks with the helpers of `helpers`, whatever the case's size.
+// A case's answers over its values and their X, copied into slots, as the
+// pass turns them into the tops and the repeats' values: by the caller
+// alone, or in blocks with the helpers of `helpers`, whatever the case's
+// size.
 class Answers {
 public:
     Answers(const std::vector<int32_t>& values, const std::vector<int32_t>& X, unique::Helpers* helpers = nullptr)
-        : tops(X), repeated(values),
-          answers(helpers ? unique::PrefixAnswers(tops, repeated, marks, *helpers, helpers->count())
-                          : unique::PrefixAnswers(tops, repeated, marks, noHelpers, 0))
+        : slots(slotsOf(values, X)),
+          answers(helpers ? unique::PrefixAnswers(slots, marks, *helpers, helpers->count())
+                          : unique::PrefixAnswers(slots, marks, noHelpers, 0))
     {
     }
 
     const unique::PrefixAnswers& get() const { return answers; }
 
 private:
-    std::vector<int32_t> tops, repeated;
+    static std::vector<unique::Slot> slotsOf(const std::vector<int32_t>& values, const std::vector<int32_t>& X)
+    {
+        std::vector<unique::Slot> s;
+        for (size_t i = 0; i < values.size(); ++i)
+            s.push_back({X[i], values[i]});
+        return s;
+    }
+
+    std::vector<unique::Slot> slots;
     unique::RepeatMarks marks;
     unique::PrefixAnswers answers;
 };
@@ -934,12 +965,12 @@ TEST(Linking, HelpersWithoutMemoryLeaveTheirParts)
     for (int32_t& v : raw)
         v = static_cast<int32_t>(rng() % 100000);
     const unique::Tabulation hash(rng());
-    std::vector<int32_t> X(raw.size(), -7);
+    std::vector<unique::Slot> slots = withValues(raw);
     {
         const OthersOutOfMemory failing;
-        EXPECT_TRUE(unique::tryParts(raw, X, hash, unique::mostPartBits, allHelpers, allHelpers.count(), faultsOf(allHelpers)));
+        EXPECT_TRUE(unique::tryParts(slots, hash, unique::mostPartBits, allHelpers, allHelpers.count(), faultsOf(allHelpers)));
     }
-    EXPECT_EQ(X, naiveX(raw));
+    EXPECT_EQ(linksOf(slots), naiveX(raw));
 }
 
 // ---- The run's helpers: how many, and teams of them.

@@ -67,12 +67,11 @@ inline void* mapped(size_t bytes, bool huge)
 }
 
 // How an array is read once written: mostly in order, or at random all over
-// it, as X and the tops that take its place are while ranges are answered.
+// it, as the slots (slots.hpp) are while X is linked and ranges answered.
 enum class Reads { inOrder, atRandom };
 
-// Arrays take huge pages from these many bytes: X and the tops, read
-// at random, from 2^28 (X from 2^26 values), and the rest from 2^31 (raw
-// from 2^29 values). A huge page saves misses of the TLB, whose walks under
+// Arrays take huge pages from these many bytes: the slots, read at random,
+// from 2^29 (from 2^26 values), and the rest from 2^31. A huge page saves misses of the TLB, whose walks under
 // a virtual machine's nested paging cost the most; but where the host has
 // taken a free huge page back, as it does a few seconds after a process
 // frees it, it costs some 6-11 ns a byte to fault in again, where a few MB
@@ -85,8 +84,8 @@ enum class Reads { inOrder, atRandom };
 // huge pages for X alone took 0.7-0.9 times as long as ordinary pages, and
 // 0.66-0.84 times as long as huge pages for every array of 2^28 bytes; at
 // 2^30 huge pages for every array took 0.82-0.89 times as long as for X
-// alone.
-constexpr size_t hugeFrom = size_t{1} << 28;
+// alone. (Those runs held X apart from the values, 4 bytes a slot each.)
+constexpr size_t hugeFrom = size_t{1} << 29;
 constexpr size_t hugeInOrderFrom = size_t{1} << 31;
 
 // Blocks of the heap from this many bytes are mapped by the C library each
@@ -208,22 +207,25 @@ inline void freePages(void* p, size_t bytes)
         std::free(p);
 }
 
-// pages() as an allocator, for arrays that grow.
-template <class T> struct PageAllocator {
+// pages() as an allocator, for arrays that grow, read as `reads` tells.
+template <class T, Reads reads = Reads::inOrder> struct PageAllocator {
     using value_type = T;
+    template <class U> struct rebind {
+        using other = PageAllocator<U, reads>;
+    };
     PageAllocator() = default;
-    template <class U> PageAllocator(const PageAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(pages(n * sizeof(T))); }
+    template <class U> PageAllocator(const PageAllocator<U, reads>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(pages(n * sizeof(T), reads)); }
     void deallocate(T* p, size_t n) { freePages(p, n * sizeof(T)); }
     bool operator==(const PageAllocator&) const = default;
 };
 
-template <class T> using Array = std::vector<T, PageAllocator<T>>;
+template <class T, Reads reads = Reads::inOrder> using Array = std::vector<T, PageAllocator<T, reads>>;
 
 // An array's room given back to the system, or to the heap when it is small.
-template <class T> void giveBack(Array<T>& a)
+template <class T, Reads reads> void giveBack(Array<T, reads>& a)
 {
-    Array<T>().swap(a);
+    Array<T, reads>().swap(a);
 }
 
 // Bytes of an array, as whose pages are faulted in ahead of its writer.

@@ -4,15 +4,15 @@
 // equal values share a part; a case has 2^partBits parts, which hold 2^14 to
 // 2^15 slots each on average, more in cases of more than 2^29 slots. Three
 // passes, each over the slots in order:
-// - count: each slot counted in its part, and its value copied to X;
+// - count: each slot counted in its part;
 // - list: each part's slots listed in slot order, as 16-bit steps from the
 //   slot before, a step of 0 moving stepMost slots on without one, in one
 //   array of some 2 bytes per slot;
 // - link: each part, its slots read back from its list and linked, each to
 //   the latest before it with its value, by a table of (value, slot) pairs of
-//   the part's own that stays in the cache, the value in X of each slot
-//   replaced by its link; so that X is the only memory touched at random,
-//   each of its lines as few times as the parts that hold its slots. The
+//   the part's own that stays in the cache, each slot's X written beside its
+//   value; so that the slots are the only memory touched at random, each of
+//   their lines as few times as the parts that hold them. The
 //   parts are linked one after another, or in a large case by a team of
 //   threads, each part by one of them.
 // A part's table is probed linearly from the home that the hash's next bits
@@ -27,6 +27,7 @@
 #include "helpers.hpp"
 #include "memory.hpp"
 #include "prefetch.hpp"
+#include "slots.hpp"
 
 #include <algorithm>
 #include <array>
@@ -81,10 +82,10 @@ public:
     // Room for parts of at most `largest` steps.
     explicit PartLinker(size_t largest) : table(size_t{1} << tableBits(largest)) {}
 
-    // Links the part whose steps these are, in X, which holds each of its
-    // slots' values, under the top `bits` bits of `hash`, within `budget`;
+    // Links the part whose steps these are, its slots' X written beside
+    // their values, under the top `bits` bits of `hash`, within `budget`;
     // false where it gives up, once its table is full or its budget spent.
-    bool link(std::span<const uint16_t> steps, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
+    bool link(std::span<const uint16_t> steps, std::span<Slot> slots, const Tabulation& hash, int32_t bits,
               ProbeBudget budget = ProbeBudget())
     {
         const int32_t entryBits = tableBits(steps.size()); // a step for each slot, and a few of 0
@@ -99,7 +100,7 @@ public:
         size_t read = readSlots(steps, at, 0, ring.size());
         const auto slotOf = [&](size_t k) { return ring[k % ring.size()]; };
         const auto home = [&](size_t k) -> uint32_t {
-            return (hash(X[static_cast<size_t>(slotOf(k))]) << bits) >> (32 - entryBits);
+            return (hash(slots[static_cast<size_t>(slotOf(k))].value) << bits) >> (32 - entryBits);
         };
         std::array<uint32_t, near> homes; // of slots k to k + near - 1, at k % near
         for (size_t k = 0; k < std::min(read, near); ++k)
@@ -109,15 +110,15 @@ public:
             if (k % ahead == 0 && read == k + ahead)
                 read = readSlots(steps, at, read, k + ring.size());
             if (k + ahead < read)
-                prefetch(&X[static_cast<size_t>(slotOf(k + ahead))]);
+                prefetch(&slots[static_cast<size_t>(slotOf(k + ahead))]);
             size_t h = homes[k % near];
             if (k + near < read) {
                 homes[k % near] = home(k + near);
                 prefetch(&table[homes[k % near]]);
             }
             const int32_t slot = slotOf(k);
-            int32_t& x = X[static_cast<size_t>(slot)];
-            const int32_t v = x;
+            Slot& linked = slots[static_cast<size_t>(slot)];
+            const int32_t v = linked.value;
             while (table[h].slot != 0 && table[h].value != v) {
                 if (!budget.spend())
                     return false;
@@ -125,7 +126,7 @@ public:
             }
             if (table[h].slot == 0 && --room < 0)
                 return false;
-            x = table[h].slot;
+            linked.x = table[h].slot;
             table[h] = {v, slot + 1};
         }
         return true;
@@ -159,19 +160,19 @@ private:
         at = {step, s};
         return read;
     }
-    static constexpr size_t ahead = 128; // slots whose lines of X are fetched ahead,
+    static constexpr size_t ahead = 128; // slots whose lines are fetched ahead,
     static constexpr size_t near = 16;   // and whose homes are worked out and fetched ahead
 
     std::array<int32_t, 2 * ahead> ring;
     std::vector<Entry> table;
 };
 
-// The parts whose entries in `steps` start where `start` tells, linked in X
-// by the caller and the helpers of `team`, each taking the next part not
+// The parts whose entries in `steps` start where `start` tells, linked in the
+// slots by the caller and the helpers of `team`, each taking the next part not
 // taken into a PartLinker of its own; false where a part gave up, after
 // which no part is taken. The caller's linker, `mine`, is made before the
 // team starts, and a helper that finds no memory for its own takes no part.
-inline bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, std::span<int32_t> X,
+inline bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, std::span<Slot> slots,
                       const Tabulation& hash, int32_t bits, size_t largest, PartLinker& mine, Team& team,
                       ProbeBudget budget)
 {
@@ -180,7 +181,7 @@ inline bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t>
     const auto share = [&](PartLinker& linker, const Team::Stop& stop) {
         for (size_t p = parts.next(stop); p < parts.size() && !failed.load(std::memory_order_relaxed);
              p = parts.next(stop))
-            if (!linker.link(steps.subspan(start[p], start[p + 1] - start[p]), X, hash, bits, budget))
+            if (!linker.link(steps.subspan(start[p], start[p + 1] - start[p]), slots, hash, bits, budget))
                 failed.store(true);
     };
     const auto job = [&](int32_t k, const Team::Stop& stop) {
@@ -225,19 +226,15 @@ struct PartBlock {
     std::vector<int32_t> last;
 };
 
-// Count: the parts' slots of one block, each slot's value copied to X; the
-// first slot of each part in the block kept where `firsts`, as a block
-// after the first needs it.
+// Count: the parts' slots of one block; the first slot of each part in the
+// block kept where `firsts`, as a block after the first needs it.
 template <bool firsts>
-void countBlock(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash, const PartOf& partOf,
-                PartBlock& b)
+void countBlock(std::span<const Slot> slots, const Tabulation& hash, const PartOf& partOf, PartBlock& b)
 {
     std::fill(b.entries.begin(), b.entries.end(), 0);
     std::fill(b.last.begin(), b.last.end(), b.from - 1);
     for (int32_t i = b.from; i < b.to; ++i) {
-        const int32_t v = raw[static_cast<size_t>(i)];
-        X[static_cast<size_t>(i)] = v;
-        const size_t p = partOf(hash(v));
+        const size_t p = partOf(hash(slots[static_cast<size_t>(i)].value));
         if constexpr (firsts)
             b.first[p] = b.last[p] < b.from ? i : b.first[p];
         b.entries[p] += entriesOf(static_cast<uint32_t>(i - b.last[p]));
@@ -277,7 +274,7 @@ inline size_t joinBlocks(std::span<PartBlock> blocks, std::span<uint32_t> start)
 
 // List: the steps of one counted block's slots, each part's where the join
 // put them.
-inline void listBlock(std::span<const int32_t> raw, std::span<const uint32_t> start, const Tabulation& hash,
+inline void listBlock(std::span<const Slot> slots, std::span<const uint32_t> start, const Tabulation& hash,
                       const PartOf& partOf, PartBlock& b, uint16_t* steps)
 {
     std::vector<int32_t>& latest = b.first;
@@ -285,7 +282,7 @@ inline void listBlock(std::span<const int32_t> raw, std::span<const uint32_t> st
     for (size_t p = 0; p < end.size(); ++p)
         end[p] += start[p];
     for (int32_t i = b.from; i < b.to; ++i) {
-        const size_t p = partOf(hash(raw[static_cast<size_t>(i)]));
+        const size_t p = partOf(hash(slots[static_cast<size_t>(i)].value));
         auto step = static_cast<uint32_t>(i - latest[p]);
         latest[p] = i;
         uint32_t& k = end[p];
@@ -295,45 +292,44 @@ inline void listBlock(std::span<const int32_t> raw, std::span<const uint32_t> st
     }
 }
 
-// Count: the slots of raw in blocks, a block each for the caller and up to
-// `together` of the run's helpers, each block's parts counted, and every
-// value copied to X.
-inline std::vector<PartBlock> countBlocks(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash,
-                                          const PartOf& partOf, size_t parts, Helpers& helpers, int32_t together)
+// Count: the slots in blocks, a block each for the caller and up to
+// `together` of the run's helpers, each block's parts counted.
+inline std::vector<PartBlock> countBlocks(std::span<const Slot> slots, const Tabulation& hash, const PartOf& partOf,
+                                          size_t parts, Helpers& helpers, int32_t together)
 {
     Team team(helpers, together);
-    const int64_t stored = static_cast<int64_t>(raw.size()), threads = team.size() + 1;
+    const int64_t stored = static_cast<int64_t>(slots.size()), threads = team.size() + 1;
     std::vector<PartBlock> blocks;
     blocks.reserve(static_cast<size_t>(threads));
     for (int64_t k = 0; k < threads; ++k)
         blocks.emplace_back(parts, static_cast<int32_t>(stored * k / threads),
                             static_cast<int32_t>(stored * (k + 1) / threads));
     if (threads == 1)
-        countBlock<false>(raw, X, hash, partOf, blocks.front());
+        countBlock<false>(slots, hash, partOf, blocks.front());
     else {
         const auto count = [&](int32_t k, const Team::Stop&) {
-            countBlock<true>(raw, X, hash, partOf, blocks[static_cast<size_t>(k)]);
+            countBlock<true>(slots, hash, partOf, blocks[static_cast<size_t>(k)]);
         };
         team.together(count);
     }
     return blocks;
 }
 
-// X over raw, in parts chosen by the top `bits` bits of `hash`, at most
+// X of the slots, in parts chosen by the top `bits` bits of `hash`, at most
 // mostPartBits; each part's table within a budget as `budget` starts. The
 // caller and up to `together` of the run's helpers count and list the
 // slots, a block at a time, and link the parts; the team that lists and
 // links starts once the steps and the caller's linker have their room, so
 // that its threads take none of it. The helpers that `faults` names and the
 // team leaves fault in the pages of the steps ahead of the list.
-inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const Tabulation& hash, int32_t bits,
-                     Helpers& helpers, int32_t together, const FaultPlan& faults, ProbeBudget budget = ProbeBudget())
+inline bool tryParts(std::span<Slot> slots, const Tabulation& hash, int32_t bits, Helpers& helpers, int32_t together,
+                     const FaultPlan& faults, ProbeBudget budget = ProbeBudget())
 {
     const size_t parts = size_t{1} << bits;
     const PartOf partOf(bits);
 
     // Count: each part's entries, steps of 0 included, from its start.
-    std::vector<PartBlock> blocks = countBlocks(raw, X, hash, partOf, parts, helpers, together);
+    std::vector<PartBlock> blocks = countBlocks(slots, hash, partOf, parts, helpers, together);
     std::vector<uint32_t> start(parts + 1, 0);
     const size_t largest = joinBlocks(blocks, start);
 
@@ -346,14 +342,14 @@ inline bool tryParts(std::span<const int32_t> raw, std::span<int32_t> X, const T
         Shares next(blocks.size());
         const auto list = [&](int32_t, const Team::Stop& stop) {
             for (size_t b = next.next(stop); b < next.size(); b = next.next(stop))
-                listBlock(raw, start, hash, partOf, blocks[b], steps.get());
+                listBlock(slots, start, hash, partOf, blocks[b], steps.get());
         };
         team.together(list);
     }
     blocks = {};
 
     // Link: each part's slots, read back from its steps, linked by its table.
-    return linkParts(start, std::span<const uint16_t>(steps.get(), start[parts]), X, hash, bits, largest, mine,
+    return linkParts(start, std::span<const uint16_t>(steps.get(), start[parts]), slots, hash, bits, largest, mine,
                      team, budget);
 }
 
@@ -379,7 +375,7 @@ constexpr int32_t unevenSlack = 32;
 // 2^20 or more half as long. Parts far from even in their distinct values,
 // as values crafted against the hash make them, would hold more than their
 // tables take; a value that fills much of the case counts once.
-inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32_t bits)
+inline bool partsPay(std::span<const Slot> slots, const Tabulation& hash, int32_t bits)
 {
     const size_t runs = std::max<size_t>(sampleSlots / sampleRun, 1);
     std::array<uint64_t, (1 << 16) / 64> seen{};
@@ -387,9 +383,9 @@ inline bool partsPay(std::span<const int32_t> raw, const Tabulation& hash, int32
     const PartOf partOf(bits);
     int32_t largest = 0, buckets = 0;
     for (size_t r = 0; r < runs; ++r) {
-        const size_t from = raw.size() > sampleSlots ? r * (raw.size() - sampleRun) / (runs - 1) : r * sampleRun;
-        for (size_t i = from; i < std::min(from + sampleRun, raw.size()); ++i) {
-            const uint32_t h = hash(raw[i]);
+        const size_t from = slots.size() > sampleSlots ? r * (slots.size() - sampleRun) / (runs - 1) : r * sampleRun;
+        for (size_t i = from; i < std::min(from + sampleRun, slots.size()); ++i) {
+            const uint32_t h = hash(slots[i].value);
             uint64_t& w = seen[(h & 0xffff) / 64];
             const uint64_t bit = uint64_t{1} << (h % 64);
             if ((w & bit) == 0) {

@@ -76,17 +76,17 @@ public:
     {
     }
 
-    // How X is built over the case's stored slots `raw`, once they are in:
+    // How X is built over the case's stored slots, once their values are in:
     // in parts where the case is large and a sample under `hash` tells that
     // they pay (parts.hpp); otherwise from one table, whose groups a table
     // of less than mapFrom bytes takes, as a case that fits in the cache
     // does: cases of 2^16 + 1 random values took 1.3 times as long a value
     // as those of 2^16 with a table probed entry by entry, whose probes' end
     // is mispredicted about once a slot.
-    LinkPlan link(std::span<const int32_t> raw, const Tabulation& hash) const
+    LinkPlan link(std::span<const Slot> slots, const Tabulation& hash) const
     {
         const int32_t bits = partBits(size.stored);
-        if (!kept && size.stored >= partsFrom && partsPay(raw, hash, bits))
+        if (!kept && size.stored >= partsFrom && partsPay(slots, hash, bits))
             return {LinkWay::parts, bits, size.stored >= linkTogetherFrom ? helpers : 0, faults};
         if (kept || tableEntries(size.stored) * sizeof(int32_t) < mapFrom)
             return {LinkWay::groups, 0, 0, faults};

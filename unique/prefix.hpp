@@ -12,13 +12,13 @@
 // earlier occurrence of its own value.
 //
 // The pass puts each slot's top in place of its X and the repeat's value in
-// place of its value, and marks the slots whose X is not 0 in a bit each,
+// place of its value, both in the slot's 8 bytes (slots.hpp), and marks the
+// slots whose X is not 0 in a bit each,
 // 64 slots a word, beside the last such slot before each word, the two in
 // 16 bytes that never straddle a cache line: a slot's last is the highest
 // mark of its word up to it, or else the last before the word. So a range
-// reads its end's top and value, a line of each, and a line of the marks,
-// which weigh 0.25 bytes a slot and stay in the cache far longer, whatever
-// its width. Only the marker needs the marks: the build without it neither
+// reads its end's slot, one line, and a line of the marks, which weigh 0.25
+// bytes a slot and stay in the cache far longer, whatever its width. Only the marker needs the marks: the build without it neither
 // makes nor reads them.
 #pragma once
 
@@ -73,26 +73,23 @@ struct RepeatMarks {
 };
 
 // The answers of a case's ranges, over the tops and values that the pass
-// left in place of X and of the stored values.
+// left in the stored slots in place of X and of the values.
 class PrefixAnswers {
 public:
-    // Turns `xToTops`, X, into the tops, and `valuesToRepeats`, the stored
-    // values, into the repeats' values, and marks the slots that repeat in
-    // `marks`, fitted to the case; all three must outlive the answers. With
+    // Turns the X of each of the stored `slots` into its top and its value
+    // into the repeat's value, and marks the slots that repeat in `marks`,
+    // fitted to the case; both must outlive the answers. With
     // a team of `team` of the run's helpers, the caller and each helper take
     // a block of whole words: each block's largest X first, with its value
     // and its last slot that repeats, so that each then starts the pass from
     // what the blocks before it leave.
-    PrefixAnswers(std::span<int32_t> xToTops, std::span<int32_t> valuesToRepeats, RepeatMarks& marks,
-                  Helpers& helpers, int32_t team)
-        : tops(xToTops.data()), repeats(valuesToRepeats.data()),
-          words((marks.fit(valuesToRepeats.size()), marks.words.data())),
-          stored(static_cast<int32_t>(valuesToRepeats.size()))
+    PrefixAnswers(std::span<Slot> slots, RepeatMarks& marks, Helpers& helpers, int32_t team)
+        : at(slots.data()), words((marks.fit(slots.size()), marks.words.data())),
+          stored(static_cast<int32_t>(slots.size()))
     {
-        int32_t* const X = xToTops.data();
-        int32_t* const values = valuesToRepeats.data();
+        Slot* const s = slots.data();
         if (team == 0) {
-            fill(X, values, marks.words.data(), 0, stored, Reached{});
+            fill(s, marks.words.data(), 0, stored, Reached{});
             return;
         }
         Team helping(helpers, team);
@@ -104,7 +101,7 @@ public:
         };
         std::vector<Reached> blocks(static_cast<size_t>(threads));
         const auto survey = [&](int32_t k, const Team::Stop&) {
-            blocks[static_cast<size_t>(k)] = reached(X, values, blockFrom(k), blockFrom(k + 1));
+            blocks[static_cast<size_t>(k)] = reached(s, blockFrom(k), blockFrom(k + 1));
         };
         helping.together(survey);
         Reached before;
@@ -114,8 +111,7 @@ public:
             before = before.then(own);
         }
         const auto pass = [&](int32_t k, const Team::Stop&) {
-            fill(X, values, marks.words.data(), blockFrom(k), blockFrom(k + 1),
-                 blocks[static_cast<size_t>(k)]);
+            fill(s, marks.words.data(), blockFrom(k), blockFrom(k + 1), blocks[static_cast<size_t>(k)]);
         };
         helping.together(pass);
     }
@@ -126,11 +122,10 @@ public:
     // Asks for what the answer of the range of slots a..b reads.
     [[gnu::always_inline]] void prefetch(Range r) const
     {
-        const auto at = static_cast<size_t>(std::min(max(r.b, 0), stored - 1));
-        unique::prefetch(&tops[at]);
-        unique::prefetch(&repeats[at]);
+        const auto end = static_cast<size_t>(std::min(max(r.b, 0), stored - 1));
+        unique::prefetch(&at[end]);
         if constexpr (withMarker)
-            unique::prefetch(&words[at / RepeatMarks::wordSlots]);
+            unique::prefetch(&words[end / RepeatMarks::wordSlots]);
     }
 
     // The answer of the range of slots a..b, a >= 0, b >= -1: a reversed one
@@ -140,15 +135,16 @@ public:
         if (r.a > r.b || r.b >= stored) [[unlikely]]
             return beyond(r);
         const auto b = static_cast<uint32_t>(r.b);
-        const int32_t top = tops[b];
+        const Slot end = at[b];
+        const int32_t top = end.x;
         if constexpr (!withMarker)
-            return {r.a < top ? top : -1, repeats[b]};
+            return {r.a < top ? top : -1, end.value};
         const MarkWord& marked = words[b / RepeatMarks::wordSlots];
         const uint64_t upTo = marked.word << (RepeatMarks::wordSlots - 1 - b % RepeatMarks::wordSlots);
         const int32_t last = upTo != 0 ? r.b - std::countl_zero(upTo) : marked.lastBefore;
         int32_t verdict = r.a > last ? 0 : -1;
         verdict = r.a < top ? top : verdict;
-        return {verdict, repeats[b]};
+        return {verdict, end.value};
     }
 
 private:
@@ -166,12 +162,12 @@ private:
     };
 
     // What the slots from..to-1 reach by themselves.
-    static Reached reached(const int32_t* X, const int32_t* value, int32_t from, int32_t to)
+    static Reached reached(const Slot* s, int32_t from, int32_t to)
     {
         Reached r;
         for (int32_t i = from; i < to; ++i) {
-            const int32_t x = X[i];
-            r.repeated = x > r.top ? value[i] : r.repeated;
+            const int32_t x = s[i].x;
+            r.repeated = x > r.top ? s[i].value : r.repeated;
             r.top = max(r.top, x);
             r.last = x != 0 ? i : r.last;
         }
@@ -179,22 +175,21 @@ private:
     }
 
     // The tops, the repeats' values and the marks of the slots from..to-1,
-    // `from` the first of a word, from X and the values, after slots that
+    // `from` the first of a word, from their X and values, after slots that
     // reach `before`.
-    static void fill(int32_t* X, int32_t* value, MarkWord* words, int32_t begin, int32_t n, const Reached& before)
+    static void fill(Slot* s, MarkWord* words, int32_t begin, int32_t n, const Reached& before)
     {
         int32_t top = before.top, last = before.last, repeated = before.repeated;
         for (int32_t from = begin; from < n; from += RepeatMarks::wordSlots) {
             const int32_t to = std::min(from + RepeatMarks::wordSlots, n);
             uint64_t word = 0;
             for (int32_t i = from; i < to; ++i) {
-                const int32_t x = X[i], v = value[i];
+                const int32_t x = s[i].x, v = s[i].value;
                 repeated = x > top ? v : repeated;
                 top = max(top, x);
                 if constexpr (withMarker)
                     word |= static_cast<uint64_t>(x != 0) << (i - from);
-                X[i] = top;
-                value[i] = repeated;
+                s[i] = {top, repeated};
             }
             if constexpr (!withMarker)
                 continue;
@@ -230,8 +225,7 @@ private:
         return {repeatsAt(z - 1) || repeatsAt(z) ? -1 : 0, 0};
     }
 
-    const int32_t* tops;
-    const int32_t* repeats;
+    const Slot* at;
     const MarkWord* words;
     int32_t stored;
 };

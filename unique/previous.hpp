@@ -1,5 +1,6 @@
 // The build of X: for each stored slot i, one plus the slot of the previous
-// occurrence of raw[i], 0 for a first occurrence.
+// occurrence of its value, 0 for a first occurrence, written beside the
+// value (slots.hpp).
 //
 // X comes from a hash table, or for a large case of many distinct values
 // from the tables of its parts (parts.hpp), whose hash is seeded afresh on
@@ -20,6 +21,7 @@
 #include "memory.hpp"
 #include "parts.hpp"
 #include "prefetch.hpp"
+#include "slots.hpp"
 
 #include <algorithm>
 #include <array>
@@ -60,15 +62,14 @@ struct EntryBits {
 // past the home entries run out of its ProbeBudget.
 // A function of its own, never inlined: inlined into the case loop, its loop
 // lost registers to it.
-[[gnu::noinline]] inline bool tryProbing(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last,
-                                         const Tabulation& hash)
+[[gnu::noinline]] inline bool tryProbing(std::span<Slot> slots, std::span<int32_t> last, const Tabulation& hash)
 {
-    const auto stored = static_cast<int32_t>(raw.size());
+    const auto stored = static_cast<int32_t>(slots.size());
     const size_t entries = last.size();
     const EntryBits bits(stored);
     const int32_t idxMask = bits.idxMask;
     const auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * entries >> 32); };
-    const auto valueAt = [&](int32_t i) -> const int32_t& { return raw[static_cast<size_t>(i)]; };
+    const auto valueAt = [&](int32_t i) -> const int32_t& { return slots[static_cast<size_t>(i)].value; };
     ProbeBudget budget;
     // Each slot's hash is worked out once, when the slot is `hashAhead`
     // ahead, and kept in `hashes` until its turn.
@@ -100,7 +101,7 @@ struct EntryBits {
                 return false;
             h = h + 1 == entries ? 0 : h + 1;
         }
-        X[static_cast<size_t>(i)] = e & idxMask;
+        slots[static_cast<size_t>(i)].x = e & idxMask;
         last[h] = t | (i + 1);
     }
     return true;
@@ -121,17 +122,18 @@ struct EntryBits {
 // full group passed costing the budget as tryProbing's probes do. The
 // groups are compared by `Groups`, one of the kernels' twins.
 template <class Groups>
-bool tryGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> last, const Tabulation& hash)
+bool tryGroups(std::span<Slot> slots, std::span<int32_t> last, const Tabulation& hash)
 {
-    const auto stored = static_cast<int32_t>(raw.size());
+    const auto stored = static_cast<int32_t>(slots.size());
     const uint64_t groups = last.size() / group;
     const EntryBits bits(stored);
     const int32_t idxMask = bits.idxMask;
-    const auto valueAt = [&](int32_t e) { return raw[static_cast<size_t>(std::max((e & idxMask) - 1, 0))]; };
+    const auto valueAt = [&](int32_t e) { return slots[static_cast<size_t>(std::max((e & idxMask) - 1, 0))].value; };
     ProbeBudget budget;
     for (int32_t i = 0; i < stored; ++i) {
         budget.slot();
-        const int32_t v = raw[static_cast<size_t>(i)];
+        Slot& slot = slots[static_cast<size_t>(i)];
+        const int32_t v = slot.value;
         const uint32_t h = hash(v);
         const int32_t t = bits.tag(h);
         int32_t* g = last.data() + (h * groups >> 32) * group;
@@ -140,7 +142,7 @@ bool tryGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int
         const int32_t e = g[first];
         const bool found = s.match != 0 && valueAt(e) == v;
         if (found || (s.match == 0 && s.empty != 0)) [[likely]] {
-            X[static_cast<size_t>(i)] = found ? e & idxMask : 0;
+            slot.x = found ? e & idxMask : 0;
             g[found ? first : static_cast<size_t>(std::countr_zero(s.empty))] = t | (i + 1);
             continue;
         }
@@ -157,7 +159,7 @@ bool tryGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int
             if (entry == nullptr && at.empty != 0)
                 entry = &g[std::countr_zero(at.empty)];
             if (entry != nullptr) {
-                X[static_cast<size_t>(i)] = *entry & idxMask;
+                slot.x = *entry & idxMask;
                 *entry = t | (i + 1);
                 break;
             }
@@ -174,42 +176,45 @@ bool tryGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int
 // order, so that equal values stand in slot order and each slot follows the
 // one before it. The first pass reads the slots in order, `scratch`, where
 // it has a slot for each, or else room of its own, whose pages the helpers
-// that `faults` names fault in as it is written, and X take the sort's
-// halves in turn, and the third pass ends in the scratch. O(stored) time.
-inline void linkBySort(std::span<const int32_t> raw, std::span<int32_t> X, Helpers& helpers, const FaultPlan& faults,
+// that `faults` names fault in as it is written, and the slots' X take the
+// sort's halves in turn, and the third pass ends in the scratch. O(stored)
+// time.
+inline void linkBySort(std::span<Slot> slots, Helpers& helpers, const FaultPlan& faults,
                        std::span<int32_t> scratch = {})
 {
     constexpr int32_t digitBits = 11, digits = 3;
     constexpr uint32_t digitMask = (1u << digitBits) - 1;
-    const auto stored = static_cast<int32_t>(raw.size());
+    const auto stored = static_cast<int32_t>(slots.size());
     const auto digit = [&](int32_t slot, int32_t d) {
-        return static_cast<uint32_t>(raw[static_cast<size_t>(slot)]) >> (digitBits * d) & digitMask;
+        return static_cast<uint32_t>(slots[static_cast<size_t>(slot)].value) >> (digitBits * d) & digitMask;
     };
     std::vector<std::array<int32_t, (1 << digitBits) + 1>> starts(digits);
     std::optional<Room<int32_t>> own;
-    if (scratch.size() < raw.size())
-        scratch = own.emplace(raw.size()).all();
+    if (scratch.size() < slots.size())
+        scratch = own.emplace(slots.size()).all();
     for (int32_t i = 0; i < stored; ++i)
         for (int32_t d = 0; d < digits; ++d)
             ++starts[static_cast<size_t>(d)][digit(i, d) + 1];
     for (auto& s : starts)
         std::partial_sum(s.begin(), s.end(), s.begin());
     int32_t* const s = scratch.data();
-    int32_t* const t = X.data();
+    const auto t = [&](int32_t k) -> int32_t& { return slots[static_cast<size_t>(k)].x; };
     {
-        const Region fresh = regionOf(s, own ? raw.size() : 0);
+        const Region fresh = regionOf(s, own ? slots.size() : 0);
         const FaultAhead ahead(helpers, faults.teamFor(fresh.bytes), {fresh});
         for (int32_t i = 0; i < stored; ++i)
             s[starts[0][digit(i, 0)]++] = i;
     }
     for (int32_t k = 0; k < stored; ++k)
-        t[starts[1][digit(s[k], 1)]++] = s[k];
+        t(starts[1][digit(s[k], 1)]++) = s[k];
     for (int32_t k = 0; k < stored; ++k)
-        s[starts[2][digit(t[k], 2)]++] = t[k];
+        s[starts[2][digit(t(k), 2)]++] = t(k);
     int32_t before = 0, beforeSlot = -1; // the value of the slot before in the order, and that slot
     for (int32_t k = 0; k < stored; ++k) {
-        const int32_t slot = s[k], v = raw[static_cast<size_t>(slot)];
-        X[static_cast<size_t>(slot)] = k > 0 && v == before ? beforeSlot + 1 : 0;
+        const int32_t slot = s[k];
+        Slot& at = slots[static_cast<size_t>(slot)];
+        const int32_t v = at.value;
+        at.x = k > 0 && v == before ? beforeSlot + 1 : 0;
         before = v;
         beforeSlot = slot;
     }
@@ -227,15 +232,15 @@ struct LinkPlan {
     FaultPlan faults;  // of the sort's room and the parts' steps
 };
 
-// X over raw by `build`, a build with one hash that tells whether it held:
+// X over the slots by `build`, a build with one hash that tells whether it held:
 // a build that gives up is made again with a fresh hash, and after tableTries
 // builds, or at once where no fresh hash is drawn, the slots are sorted, in
 // `scratch` where it has a slot for each. With the known seed, values
 // crafted against its hash in the last 1% of a case of 10^7 values took
 // 2.2 times as long as random values where the table was built thrice.
 template <class Build>
-void withRetries(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Build build, Helpers& helpers,
-                 const FaultPlan& faults, std::span<int32_t> scratch = {})
+void withRetries(std::span<Slot> slots, Hashing& hashing, Build build, Helpers& helpers, const FaultPlan& faults,
+                 std::span<int32_t> scratch = {})
 {
     for (int32_t k = 0; k < tableTries; ++k) {
         if (k > 0 && !hashing.redraw())
@@ -243,66 +248,65 @@ void withRetries(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& ha
         if (build(hashing.current()))
             return;
     }
-    linkBySort(raw, X, helpers, faults, scratch);
+    linkBySort(slots, helpers, faults, scratch);
 }
 
-// X over raw from `table`, room for tableEntries(raw.size()) entries that
+// X over the slots from `table`, room for tableEntries(slots.size()) entries that
 // stays in or near the cache, by tryGroups with the groups of `Kernel`: the
 // table is zeroed before each build, and taken for the sort's scratch.
 template <class Kernel = Groups>
-void linkByGroups(std::span<const int32_t> raw, std::span<int32_t> X, std::span<int32_t> table, Hashing& hashing,
-                  Helpers& helpers, const FaultPlan& faults)
+void linkByGroups(std::span<Slot> slots, std::span<int32_t> table, Hashing& hashing, Helpers& helpers,
+                  const FaultPlan& faults)
 {
-    const auto build = [raw, X, table](const Tabulation& hash) {
+    const auto build = [slots, table](const Tabulation& hash) {
         std::fill(table.begin(), table.end(), 0);
-        return tryGroups<Kernel>(raw, X, table, hash);
+        return tryGroups<Kernel>(slots, table, hash);
     };
-    withRetries(raw, X, hashing, build, helpers, faults, table);
+    withRetries(slots, hashing, build, helpers, faults, table);
 }
 
-// X over raw from tables larger than the cache, by tryProbing: each build
+// X over the slots from tables larger than the cache, by tryProbing: each build
 // takes a table mapped afresh, so that the pages that no entry was written to
 // are never touched, where zeroing it would touch every one.
-inline void linkByTables(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, Helpers& helpers,
-                         const FaultPlan& faults)
+inline void linkByTables(std::span<Slot> slots, Hashing& hashing, Helpers& helpers, const FaultPlan& faults)
 {
-    const auto build = [raw, X](const Tabulation& hash) {
-        const size_t entries = tableEntries(raw.size());
+    const auto build = [slots](const Tabulation& hash) {
+        const size_t entries = tableEntries(slots.size());
         const Zeros table(entries);
-        return tryProbing(raw, X, std::span(table.get(), entries), hash);
+        return tryProbing(slots, std::span(table.get(), entries), hash);
     };
-    withRetries(raw, X, hashing, build, helpers, faults);
+    withRetries(slots, hashing, build, helpers, faults);
 }
 
-// X over raw in parts chosen by `bits` bits of the hash, by tryParts, the
+// X over the slots in parts chosen by `bits` bits of the hash, by tryParts, the
 // parts counted, listed and linked by the caller and `team` of the run's
 // helpers.
-inline void linkInParts(std::span<const int32_t> raw, std::span<int32_t> X, Hashing& hashing, int32_t bits,
-                        int32_t team, Helpers& helpers, const FaultPlan& faults)
+inline void linkInParts(std::span<Slot> slots, Hashing& hashing, int32_t bits, int32_t team, Helpers& helpers,
+                        const FaultPlan& faults)
 {
-    const auto build = [raw, X, bits, team, &helpers, &faults](const Tabulation& hash) {
-        return tryParts(raw, X, hash, bits, helpers, team, faults);
+    const auto build = [slots, bits, team, &helpers, &faults](const Tabulation& hash) {
+        return tryParts(slots, hash, bits, helpers, team, faults);
     };
-    withRetries(raw, X, hashing, build, helpers, faults);
+    withRetries(slots, hashing, build, helpers, faults);
 }
 
-// X over the stored slots raw as `how` says; a table of groups in `kept`,
-// where the case has the kept room, or else in zeros of its own.
-inline void linkPrevious(std::span<const int32_t> raw, std::span<int32_t> X, const LinkPlan& how, Hashing& hashing,
-                         Helpers& helpers, std::span<int32_t> kept = {})
+// X of the stored slots as `how` says; a table of groups in `kept`, where
+// the case has the kept room, or else in zeros of its own.
+inline void linkPrevious(std::span<Slot> slots, const LinkPlan& how, Hashing& hashing, Helpers& helpers,
+                         std::span<int32_t> kept = {})
 {
     switch (how.way) {
     case LinkWay::groups:
         if (kept.empty()) {
-            const size_t entries = tableEntries(raw.size());
+            const size_t entries = tableEntries(slots.size());
             const Zeros table(entries);
-            return linkByGroups(raw, X, std::span(table.get(), entries), hashing, helpers, how.faults);
+            return linkByGroups(slots, std::span(table.get(), entries), hashing, helpers, how.faults);
         }
-        return linkByGroups(raw, X, kept, hashing, helpers, how.faults);
+        return linkByGroups(slots, kept, hashing, helpers, how.faults);
     case LinkWay::tables:
-        return linkByTables(raw, X, hashing, helpers, how.faults);
+        return linkByTables(slots, hashing, helpers, how.faults);
     case LinkWay::parts:
-        return linkInParts(raw, X, hashing, how.partBits, how.partsTeam, helpers, how.faults);
+        return linkInParts(slots, hashing, how.partBits, how.partsTeam, helpers, how.faults);
     }
 }
 

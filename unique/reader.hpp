@@ -136,26 +136,31 @@ struct NoProgress {
     void operator()(size_t) const {}
 };
 
-// The values of a case of `size`, appended to `raw`, emptied first, as they
-// come, and then its first filler slot where it has one (slots.hpp); each
-// time a batch is in, `reached(n)` is told the n values stored so far. raw
-// keeps whatever room it has. A function of its own, never inlined: inlined
-// into the case loop, a value read alone took some 9 instructions more.
+// The values of a case of `size`, appended to `slots`, emptied first, as
+// they come, and then its first filler slot where it has one (slots.hpp);
+// each time a batch is in, `reached(n)` is told the n values stored so far.
+// slots keeps whatever room it has. A function of its own, never inlined:
+// inlined into the case loop, a value read alone took some 9 instructions
+// more.
 template <class Progress = NoProgress>
-[[gnu::noinline]] void readValues(Reader& in, const CaseSize& size, Array<int32_t>& raw, Progress&& reached = {})
+[[gnu::noinline]] void readValues(Reader& in, const CaseSize& size, Slots& slots, Progress&& reached = {})
 {
-    raw.clear();
+    slots.clear();
     std::array<int32_t, batch> some;
     for (int32_t i = 0; i < size.values;) {
         int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(size.values - i, batch))));
         if (n == 0)
             some[0] = in.number(), n = 1;
-        raw.insert(raw.end(), some.begin(), some.begin() + n);
+        const size_t from = slots.size();
+        slots.resize(from + static_cast<size_t>(n));
+        Slot* const to = slots.data() + from;
+        for (int32_t k = 0; k < n; ++k)
+            to[k].value = some[static_cast<size_t>(k)];
         i += n;
         reached(static_cast<size_t>(i));
     }
-    if (raw.size() < size.stored)
-        raw.push_back(filler);
+    if (slots.size() < size.stored)
+        slots.push_back({0, filler});
 }
 
 } // namespace unique

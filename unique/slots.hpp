@@ -1,7 +1,7 @@
 // A case's slots: its values padded with the filler -1 to a power-of-two
-// length, of which only the values and the first filler slot are stored;
-// and what every slot past the stored ones holds, which each stage that
-// meets such a slot takes from here.
+// length, of which only the values and the first filler slot are stored,
+// each with its X beside it; and what every slot past the stored ones
+// holds, which each stage that meets such a slot takes from here.
 //
 // Every filler slot after the first follows another -1, so that its X is
 // its own slot, the largest X can be: a range that reaches past the stored
@@ -10,6 +10,7 @@
 #pragma once
 
 #include "max.hpp"
+#include "memory.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -35,6 +36,19 @@ struct CaseSize {
     int32_t padded; // the slots: the smallest power of two not below the values, 1 for none
     size_t stored;  // the values and, short of a whole power of two, the first filler slot
 };
+
+// A stored slot: its value and, beside it in 8 bytes, its X, where X[i] is
+// one plus the slot of the previous occurrence of the value in slot i (0 for
+// a first occurrence); read in with the values, X linked beside them, then
+// turned in place by the prefix pass (prefix.hpp) into the top and the
+// repeat's value that a range ending there reads, both in one line.
+struct Slot {
+    int32_t x;     // X, then the top
+    int32_t value; // the value, then the repeat's value
+};
+
+// A case's stored slots, which grow as its values are read.
+using Slots = Array<Slot, Reads::atRandom>;
 
 // X of a slot i past the stored ones.
 constexpr int32_t xPastStored(int32_t i)

@@ -23,14 +23,16 @@
 //   smallMost stored slots, memory kept from case to case, grown to the
 //   largest such case; for a larger one, room of its own, given back, its
 //   values' room included, before the next header is read;
-// - reader.hpp: its values read, and padded with -1 to a power-of-two length
-//   (slots.hpp), of which only the first filler slot is stored;
+// - reader.hpp: its values read into its slots, and padded with -1 to a
+//   power-of-two length (slots.hpp), of which only the first filler slot is
+//   stored;
 // - previous.hpp: X, where X[i] is one plus the slot of the previous
-//   occurrence of the value in slot i (0 for a first occurrence), from one
-//   hash table or, for a large case of many values, in parts (parts.hpp);
-// - prefix.hpp: X and the values turned, in one pass, into what every
-//   range's answer takes from its end: the largest X up to there, the value
-//   it repeats, and marks of the slots that repeat;
+//   occurrence of the value in slot i (0 for a first occurrence), written
+//   beside the value, from one hash table or, for a large case of many
+//   values, in parts (parts.hpp);
+// - prefix.hpp: X and the values turned, in one pass and in place, into
+//   what every range's answer takes from its end: the largest X up to
+//   there, the value it repeats, and marks of the slots that repeat;
 // - rounds.hpp: its ranges read and answered, and the answers' lines
 //   written (answer.hpp): as they are read (asread.hpp), or, for a large
 //   case where the run has helpers, parsed and answered by them in rounds;
@@ -115,7 +117,7 @@ int main(int argc, char** argv)
     Hashing hashing(buildSeeds());
     kit::Writer out(outputBytes);
     Reader in(out, chosenNumbers());
-    Array<int32_t> raw;
+    Slots slots;
     KeptArrays kept;
     int64_t line = 0; // of the latest header
     try {
@@ -126,15 +128,15 @@ int main(int argc, char** argv)
                 break;
             const CasePlan plan(CaseSize(header.M), helpers.count());
             if (plan.kept) {
-                readValues(in, plan.size, raw);
-                answerRanges(in, header.Q, plan, kept.link(raw, plan, hashing, helpers), out, helpers);
+                readValues(in, plan.size, slots);
+                answerRanges(in, header.Q, plan, kept.link(slots, plan, hashing, helpers), out, helpers);
             } else {
-                CaseArrays arrays(plan, raw, helpers);
-                readValues(in, plan.size, raw, [&arrays](size_t n) { arrays.reached(n); });
-                const Room<int32_t> X = arrays.takeX();
-                linkPrevious(raw, X.all(), plan.link(raw, hashing.current()), hashing, helpers);
+                CaseArrays arrays(plan, slots, helpers);
+                readValues(in, plan.size, slots, [&arrays](size_t n) { arrays.reached(n); });
+                arrays.valuesIn();
+                linkPrevious(slots, plan.link(slots, hashing.current()), hashing, helpers);
                 RepeatMarks marks;
-                const PrefixAnswers answers(X.all(), raw, marks, helpers, plan.prefixTeam);
+                const PrefixAnswers answers(slots, marks, helpers, plan.prefixTeam);
                 answerRanges(in, header.Q, plan, answers, out, helpers);
             }
             out.put("\n");
