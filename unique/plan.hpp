@@ -94,7 +94,7 @@ public:
     }
 
     CaseSize size;
-    bool kept;           // X, its table and the marks in the room kept from case to case
+    bool kept;           // its table and marks in the room kept from case to case
     FaultPlan faults;    // of the case's room
     int32_t prefixTeam;  // helpers of the prefix pass beside the caller
     int32_t roundsTeam;  // helpers of the ranges' rounds; none: the ranges are answered as read

@@ -22,7 +22,7 @@
 // - arrays.hpp: its room: for a case that fits in the cache, of at most
 //   smallMost stored slots, memory kept from case to case, grown to the
 //   largest such case; for a larger one, room of its own, given back, its
-//   values' room included, before the next header is read;
+//   slots' room included, before the next header is read;
 // - reader.hpp: its values read into its slots, and padded with -1 to a
 //   power-of-two length (slots.hpp), of which only the first filler slot is
 //   stored;
