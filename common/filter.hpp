@@ -3,7 +3,8 @@
 // reading of a decimal number. Standard input is read by input.hpp.
 //
 // A message is one line on standard error, "<program>: <what>", where a fault
-// of the input is told "line N: <fault>" and a refused token is quoted. A run
+// of the input is told "line N: <fault>", a refused token is quoted, and a
+// fault met inside a case also names the case and the line where it starts. A run
 // that stops writes what it owes first, so that the output of complete work
 // stays, and then says why.
 #pragma once
@@ -48,6 +49,26 @@ constexpr size_t quotedBytes = 32; // of a token quoted in a message
 inline std::string onLine(int64_t line, const std::string& what)
 {
     return "line " + std::to_string(line) + ": " + what;
+}
+
+// A fault of the input or a failed read met inside a case: `what`, then the
+// case, counted from 1, and the line where it starts, as `start` names that
+// line, as in "line 10: <fault> (case 3, whose header is on line 7)".
+inline std::string inCase(const std::string& what, int64_t number, const char* start, int64_t line)
+{
+    return what + " (case " + std::to_string(number) + ", " + start + " " + std::to_string(line) + ")";
+}
+
+// Runs step() as a part of case `number`, which starts on `line`: a fault
+// of the input or a failed read that it throws is thrown again with the case
+// told, as inCase() tells it.
+template <class Step> decltype(auto) withinCase(int64_t number, const char* start, int64_t line, Step&& step)
+{
+    try {
+        return step();
+    } catch (const InputError& e) {
+        throw InputError(inCase(e.what(), number, start, line));
+    }
 }
 
 // At the end of input, the line that holds its last byte: `line` is one more

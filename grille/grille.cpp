@@ -31,7 +31,8 @@
 // - holes is never cleared: a hole read in any case stays set.
 // Refused, with the input line in the message and exit status 1 after all
 // earlier output: the end of input where a side is due, a side over 1000, a
-// number out of the signed 32-bit range, a row of more than 1000 characters.
+// number out of the signed 32-bit range, a row of more than 1000 characters;
+// the message of a row also names its case and the line where it starts.
 // A failed write to standard output also ends the run with status 1.
 
 #include "../common/filter.hpp"
@@ -265,7 +266,7 @@ int main(int argc, char** argv)
         return *status;
     try {
         Reader in(out);
-        for (;;) {
+        for (int64_t number = 1;; ++number) {
             int32_t cur = 0;
 
             // The side; a failed read keeps the previous one.
@@ -276,26 +277,29 @@ int main(int argc, char** argv)
                                                                      std::to_string(maxSide)));
                 d = *n;
             }
+            const int64_t start = in.line();
             in.dropLineEnd();
 
             for (int32_t i = 0; i < d; ++i)
                 for (int32_t j = 0; j < d; ++j)
                     A[cur][i][j] = withPattern ? static_cast<char>((i + 16 * j) % 251) : char{0};
 
-            // The grille: a '0' marks a hole; none is ever cleared.
-            for (int32_t i = 0; i < d; ++i) {
-                in.row();
-                in.dropLineEnd();
-                for (int32_t j = 0; j < d; ++j)
-                    holes[i][j] |= buf[j] == '0';
-            }
+            kit::withinCase(number, "which starts on line", start, [&in] {
+                // The grille: a '0' marks a hole; none is ever cleared.
+                for (int32_t i = 0; i < d; ++i) {
+                    in.row();
+                    in.dropLineEnd();
+                    for (int32_t j = 0; j < d; ++j)
+                        holes[i][j] |= buf[j] == '0';
+                }
 
-            // The text: d bytes of buf per row, whatever they are.
-            for (int32_t i = 0; i < d; ++i) {
-                in.row();
-                in.dropLineEnd();
-                std::copy_n(buf, d, text[i]);
-            }
+                // The text: d bytes of buf per row, whatever they are.
+                for (int32_t i = 0; i < d; ++i) {
+                    in.row();
+                    in.dropLineEnd();
+                    std::copy_n(buf, d, text[i]);
+                }
+            });
 
             for (int32_t k = 0; k < 4; ++k) {
                 for (int32_t i = 0; i < d; ++i) {

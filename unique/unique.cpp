@@ -8,6 +8,8 @@
 // by one empty line. The run ends once the closing header and its line end
 // are read; a seekable input is left just past them. Input is read as it
 // comes, and the answers owed are written before the program waits for more.
+// A fault of the input stops the run with one message that names its line
+// and, past a header's first count, the case and its header's line.
 //
 // Built with UNIQUE_MARKER=1 (the program "unique") a marker line precedes the
 // answer of every range that holds only first occurrences of its values; built
@@ -91,13 +93,17 @@ struct Header {
     bool closes() const { return M == 0 && Q == 0; }
 };
 
-// The header; a case of more values than the largest padded length is
-// refused.
-Header readHeader(Reader& in)
+// How a message names the line where a case starts.
+constexpr const char* headerOn = "whose header is on line";
+
+// The header of case `number`: a fault of the input past its first count is
+// told with the case. A case of more values than the largest padded length
+// is refused.
+Header readHeader(Reader& in, int64_t number)
 {
     const int32_t M = in.number();
     const int64_t line = in.lineNumber();
-    const int32_t Q = in.number();
+    const int32_t Q = kit::withinCase(number, headerOn, line, [&in] { return in.number(); });
     if (M > maxValues)
         throw kit::InputError(kit::onLine(line, "a case of " + std::to_string(M) + " values is over the limit of " +
                                                     std::to_string(maxValues)));
@@ -119,24 +125,28 @@ int main(int argc, char** argv)
     KeptArrays kept;
     int64_t line = 0; // of the latest header
     try {
-        for (;;) {
-            const Header header = readHeader(in);
+        for (int64_t number = 1;; ++number) {
+            const Header header = readHeader(in, number);
             line = header.line;
             if (header.closes())
                 break;
-            const CasePlan plan(CaseSize(header.M), helpers.count());
-            if (plan.kept) {
-                readValues(in, plan.size, raw);
-                answerRanges(in, header.Q, plan, kept.link(raw, plan, hashing, helpers), out, helpers);
-            } else {
-                CaseArrays arrays(plan, raw, helpers);
-                readValues(in, plan.size, raw, [&arrays](size_t n) { arrays.reached(n); });
-                const Room<int32_t> X = arrays.takeX();
-                linkPrevious(raw, X.all(), plan.link(raw, hashing.current()), hashing, helpers);
-                RepeatMarks marks;
-                const PrefixAnswers answers(X.all(), raw, marks, helpers, plan.prefixTeam);
-                answerRanges(in, header.Q, plan, answers, out, helpers);
-            }
+            // A fault of the input from here to the case's last range is
+            // told with the case.
+            kit::withinCase(number, headerOn, line, [&] {
+                const CasePlan plan(CaseSize(header.M), helpers.count());
+                if (plan.kept) {
+                    readValues(in, plan.size, raw);
+                    answerRanges(in, header.Q, plan, kept.link(raw, plan, hashing, helpers), out, helpers);
+                } else {
+                    CaseArrays arrays(plan, raw, helpers);
+                    readValues(in, plan.size, raw, [&arrays](size_t n) { arrays.reached(n); });
+                    const Room<int32_t> X = arrays.takeX();
+                    linkPrevious(raw, X.all(), plan.link(raw, hashing.current()), hashing, helpers);
+                    RepeatMarks marks;
+                    const PrefixAnswers answers(X.all(), raw, marks, helpers, plan.prefixTeam);
+                    answerRanges(in, header.Q, plan, answers, out, helpers);
+                }
+            });
             out.put("\n");
         }
         in.leave();
