@@ -10,6 +10,10 @@
 //
 // EXAMPLES: in the .EX blocks, each line "$ command", run by the shell with
 // the built programs first in the path, writes the lines shown after it.
+//
+// And the README's examples: in its fenced blocks, each line "$ command",
+// run by the shell with the programs of this build where it names them in
+// build/, writes the lines shown after it.
 #include "run.hpp"
 
 #include <gtest/gtest.h>
@@ -326,17 +330,23 @@ TEST_P(Page, ListsTheMessagesTheProgramWrites)
             << "listed, but no input of the table makes the program write it: " << l.text;
 }
 
+// The shell's run of an example's command, in a scratch folder for the files
+// it writes, with the built programs first in the path; standard error comes
+// in its place among the output, as on a terminal.
+Outcome runExample(const std::string& command)
+{
+    const std::string script = "d=$(mktemp -d) && cd \"$d\" && PATH=\"" + std::string(BIN_DIR) +
+                               ":$PATH\" && { " + command + "; } 2>&1; rm -rf \"$d\"\n";
+    return run("/bin/sh", script);
+}
+
 TEST_P(Page, ExamplesShowWhatTheProgramsWrite)
 {
     const std::vector<Example> shown = examples(GetParam().name);
     ASSERT_FALSE(shown.empty()) << "no examples under EXAMPLES";
     for (const Example& e : shown) {
         SCOPED_TRACE(e.command);
-        // In a scratch folder for the files it writes; standard error comes
-        // in its place among the output, as on a terminal.
-        const std::string script = "d=$(mktemp -d) && cd \"$d\" && PATH=\"" + std::string(BIN_DIR) +
-                                   ":$PATH\" && { " + e.command + "; } 2>&1; rm -rf \"$d\"\n";
-        const Outcome r = run("/bin/sh", script);
+        const Outcome r = runExample(e.command);
         EXPECT_EQ(r.status, 0) << r.err;
         if (e.command.ends_with("| unique-gen")) {
             // A random case, shown as it stands: its length, header and
@@ -361,6 +371,49 @@ TEST_P(Page, TitleLineGivesTheVersion)
     EXPECT_NE(title.find(" \"unique-kit " KIT_VERSION "\" "), std::string::npos) << title;
     const Outcome version = run(program.path, "", {.args = {"--version"}});
     EXPECT_EQ(version.out, program.name + " (unique-kit) " KIT_VERSION "\n");
+}
+
+// The README's fenced blocks, each a line "$ command" and the lines after it,
+// up to the next command or the block's end; a block that starts otherwise
+// is no example, and the test stops. The commands name the programs as the
+// README's set-up builds them, ./build/NAME: that becomes this build's.
+std::vector<Example> readmeExamples()
+{
+    std::ifstream readme(README);
+    if (!readme)
+        throw std::runtime_error("cannot read " README);
+    std::vector<Example> found;
+    bool inBlock = false, opened = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("```")) {
+            inBlock = !inBlock;
+            opened = inBlock;
+        } else if (inBlock && opened && !line.starts_with("$ ")) {
+            throw std::runtime_error("a fenced block of the README that is no example: " + line);
+        } else if (inBlock && line.starts_with("$ ")) {
+            std::string command = line.substr(2);
+            const std::string_view built = "./build", here = BIN_DIR;
+            for (size_t at = 0; (at = command.find("./build/", at)) != std::string::npos; at += here.size())
+                command.replace(at, built.size(), here);
+            found.push_back({command, ""});
+            opened = false;
+        } else if (inBlock) {
+            found.back().output += line + "\n";
+        }
+    }
+    return found;
+}
+
+TEST(Readme, ExamplesShowWhatTheProgramsWrite)
+{
+    const std::vector<Example> shown = readmeExamples();
+    ASSERT_FALSE(shown.empty()) << "no examples in the README";
+    for (const Example& e : shown) {
+        SCOPED_TRACE(e.command);
+        const Outcome r = runExample(e.command);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, e.output);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ManPages, Page,
