@@ -264,9 +264,10 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> status = kit::commandLine(program, argc, argv))
         return *status;
+    kit::CaseAt cases("which starts on line");
     try {
         Reader in(out);
-        for (int64_t number = 1;; ++number) {
+        for (;;) {
             int32_t cur = 0;
 
             // The side; a failed read keeps the previous one.
@@ -277,29 +278,27 @@ int main(int argc, char** argv)
                                                                      std::to_string(maxSide)));
                 d = *n;
             }
-            const int64_t start = in.line();
+            cases.enter(in.line());
             in.dropLineEnd();
 
             for (int32_t i = 0; i < d; ++i)
                 for (int32_t j = 0; j < d; ++j)
                     A[cur][i][j] = withPattern ? static_cast<char>((i + 16 * j) % 251) : char{0};
 
-            kit::withinCase(number, "which starts on line", start, [&in] {
-                // The grille: a '0' marks a hole; none is ever cleared.
-                for (int32_t i = 0; i < d; ++i) {
-                    in.row();
-                    in.dropLineEnd();
-                    for (int32_t j = 0; j < d; ++j)
-                        holes[i][j] |= buf[j] == '0';
-                }
+            // The grille: a '0' marks a hole; none is ever cleared.
+            for (int32_t i = 0; i < d; ++i) {
+                in.row();
+                in.dropLineEnd();
+                for (int32_t j = 0; j < d; ++j)
+                    holes[i][j] |= buf[j] == '0';
+            }
 
-                // The text: d bytes of buf per row, whatever they are.
-                for (int32_t i = 0; i < d; ++i) {
-                    in.row();
-                    in.dropLineEnd();
-                    std::copy_n(buf, d, text[i]);
-                }
-            });
+            // The text: d bytes of buf per row, whatever they are.
+            for (int32_t i = 0; i < d; ++i) {
+                in.row();
+                in.dropLineEnd();
+                std::copy_n(buf, d, text[i]);
+            }
 
             for (int32_t k = 0; k < 4; ++k) {
                 for (int32_t i = 0; i < d; ++i) {
@@ -309,12 +308,15 @@ int main(int argc, char** argv)
                 rotate(cur);
             }
 
+            cases.leave();
             if (d == 0)
                 break;
         }
         in.leave();
         out.flush();
         return 0;
+    } catch (const kit::InputError& e) {
+        return kit::stopped(program, out, cases.told(e.what()));
     } catch (...) {
         return kit::stoppedByError(program, out);
     }

@@ -93,20 +93,17 @@ struct Header {
     bool closes() const { return M == 0 && Q == 0; }
 };
 
-// How a message names the line where a case starts.
-constexpr const char* headerOn = "whose header is on line";
-
-// The header of case `number`: a fault of the input past its first count is
-// told with the case. A case of more values than the largest padded length
-// is refused.
-Header readHeader(Reader& in, int64_t number)
+// The header; a case of more values than the largest padded length is
+// refused. Once the first count is read, what is read is inside the case.
+Header readHeader(Reader& in, kit::CaseAt& cases)
 {
     const int32_t M = in.number();
     const int64_t line = in.lineNumber();
-    const int32_t Q = kit::withinCase(number, headerOn, line, [&in] { return in.number(); });
     if (M > maxValues)
         throw kit::InputError(kit::onLine(line, "a case of " + std::to_string(M) + " values is over the limit of " +
                                                     std::to_string(maxValues)));
+    cases.enter(line);
+    const int32_t Q = in.number();
     return {M, Q, line};
 }
 
@@ -123,37 +120,36 @@ int main(int argc, char** argv)
     Reader in(out, chosenNumbers());
     Array<int32_t> raw;
     KeptArrays kept;
-    int64_t line = 0; // of the latest header
+    kit::CaseAt cases("whose header is on line");
     try {
-        for (int64_t number = 1;; ++number) {
-            const Header header = readHeader(in, number);
-            line = header.line;
+        for (;;) {
+            const Header header = readHeader(in, cases);
             if (header.closes())
                 break;
-            // A fault of the input from here to the case's last range is
-            // told with the case.
-            kit::withinCase(number, headerOn, line, [&] {
-                const CasePlan plan(CaseSize(header.M), helpers.count());
-                if (plan.kept) {
-                    readValues(in, plan.size, raw);
-                    answerRanges(in, header.Q, plan, kept.link(raw, plan, hashing, helpers), out, helpers);
-                } else {
-                    CaseArrays arrays(plan, raw, helpers);
-                    readValues(in, plan.size, raw, [&arrays](size_t n) { arrays.reached(n); });
-                    const Room<int32_t> X = arrays.takeX();
-                    linkPrevious(raw, X.all(), plan.link(raw, hashing.current()), hashing, helpers);
-                    RepeatMarks marks;
-                    const PrefixAnswers answers(X.all(), raw, marks, helpers, plan.prefixTeam);
-                    answerRanges(in, header.Q, plan, answers, out, helpers);
-                }
-            });
+            const CasePlan plan(CaseSize(header.M), helpers.count());
+            if (plan.kept) {
+                readValues(in, plan.size, raw);
+                answerRanges(in, header.Q, plan, kept.link(raw, plan, hashing, helpers), out, helpers);
+            } else {
+                CaseArrays arrays(plan, raw, helpers);
+                readValues(in, plan.size, raw, [&arrays](size_t n) { arrays.reached(n); });
+                const Room<int32_t> X = arrays.takeX();
+                linkPrevious(raw, X.all(), plan.link(raw, hashing.current()), hashing, helpers);
+                RepeatMarks marks;
+                const PrefixAnswers answers(X.all(), raw, marks, helpers, plan.prefixTeam);
+                answerRanges(in, header.Q, plan, answers, out, helpers);
+            }
             out.put("\n");
+            cases.leave();
         }
         in.leave();
         out.flush();
         return 0;
     } catch (const std::bad_alloc&) {
-        return kit::stopped(program, out, kit::onLine(line, "not enough memory for the case that starts here"));
+        return kit::stopped(program, out,
+                            kit::onLine(cases.line(), "not enough memory for the case that starts here"));
+    } catch (const kit::InputError& e) {
+        return kit::stopped(program, out, cases.told(e.what()));
     } catch (...) {
         return kit::stoppedByError(program, out);
     }
