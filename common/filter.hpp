@@ -3,9 +3,10 @@
 // reading of a decimal number. Standard input is read by input.hpp.
 //
 // A message is one line on standard error, "<program>: <what>", where a fault
-// of the input is told "line N: <fault>" and a refused token is quoted. A run
-// that stops writes what it owes first, so that the output of complete work
-// stays, and then says why.
+// of the input is told "line N: <fault>", a refused token is quoted, and a
+// fault met inside a case also names the case and the line where it starts.
+// A run that stops writes what it owes first, so that the output of complete
+// work stays, and then says why.
 #pragma once
 
 #include "decimal.hpp"
@@ -49,6 +50,43 @@ inline std::string onLine(int64_t line, const std::string& what)
 {
     return "line " + std::to_string(line) + ": " + what;
 }
+
+// Where a run stands among its cases: the latest case, counted from 1, the
+// line where it starts, and whether the input read now is inside it. A fault
+// of the input or a failed read met inside a case is told with the case and
+// that line, which `startsOn` names, as in
+// "line 10: <fault> (case 3, whose header is on line 7)".
+class CaseAt {
+public:
+    explicit CaseAt(const char* startsOn) : start(startsOn) {}
+
+    // The next case starts on `line`: what is read from now on is inside it.
+    void enter(int64_t line)
+    {
+        ++number;
+        at = line;
+        inside = true;
+    }
+
+    // The case is over: what is read next lies between cases.
+    void leave() { inside = false; }
+
+    int64_t line() const { return at; }
+
+    // The message of a fault `what` met now.
+    std::string told(const std::string& what) const
+    {
+        if (!inside)
+            return what;
+        return what + " (case " + std::to_string(number) + ", " + start + " " + std::to_string(at) + ")";
+    }
+
+private:
+    const char* start;
+    int64_t number = 0;
+    int64_t at = 0;
+    bool inside = false;
+};
 
 // At the end of input, the line that holds its last byte: `line` is one more
 // than the line ends read, and `endsLine` tells whether the last byte is one.

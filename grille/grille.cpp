@@ -31,7 +31,8 @@
 // - holes is never cleared: a hole read in any case stays set.
 // Refused, with the input line in the message and exit status 1 after all
 // earlier output: the end of input where a side is due, a side over 1000, a
-// number out of the signed 32-bit range, a row of more than 1000 characters.
+// number out of the signed 32-bit range, a row of more than 1000 characters;
+// the message of a row also names its case and the line where it starts.
 // A failed write to standard output also ends the run with status 1.
 
 #include "../common/filter.hpp"
@@ -263,6 +264,7 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> status = kit::commandLine(program, argc, argv))
         return *status;
+    kit::CaseAt cases("which starts on line");
     try {
         Reader in(out);
         for (;;) {
@@ -276,6 +278,7 @@ int main(int argc, char** argv)
                                                                      std::to_string(maxSide)));
                 d = *n;
             }
+            cases.enter(in.line());
             in.dropLineEnd();
 
             for (int32_t i = 0; i < d; ++i)
@@ -305,12 +308,15 @@ int main(int argc, char** argv)
                 rotate(cur);
             }
 
+            cases.leave();
             if (d == 0)
                 break;
         }
         in.leave();
         out.flush();
         return 0;
+    } catch (const kit::InputError& e) {
+        return kit::stopped(program, out, cases.told(e.what()));
     } catch (...) {
         return kit::stoppedByError(program, out);
     }

@@ -44,9 +44,10 @@ struct Program {
 
 const std::vector<Program> programs = {
     {"unique", UNIQUE, "3 2\n1 2 1\n1 3\n2 3\n0 0\n", "1\nOK\n\n", "3 2\n1 2 1\n1 3\n", "1\n", "3 1\n1 2 1\n",
-     "unique: line 2: input ended before the closing \"0 0\" line"},
+     "unique: line 2: input ended before the closing \"0 0\" line (case 1, whose header is on line 1)"},
     {"unique-quiet", UNIQUE_QUIET, "3 2\n1 2 1\n1 3\n2 3\n0 0\n", "1\nOK\n\n", "3 2\n1 2 1\n1 3\n", "1\n",
-     "3 1\n1 2 1\n", "unique-quiet: line 2: input ended before the closing \"0 0\" line"},
+     "3 1\n1 2 1\n",
+     "unique-quiet: line 2: input ended before the closing \"0 0\" line (case 1, whose header is on line 1)"},
     {"unique-gen", UNIQUE_GEN, "2 1\n", "", "", "", "5\n",
      "unique-gen: line 1: input ended before the header's two counts"},
     {"grille", GRILLE, "1\nx\ny\n0\n", grilleOfSide1, "1\nx\ny\n", grilleOfSide1.substr(0, 36), "1\nx\ny\n",
@@ -407,6 +408,9 @@ const std::string brokenPipe = "standard output: Broken pipe\n";
 const std::string solverEnded = "input ended before the closing \"0 0\" line\n";
 const std::string headerEnded = "input ended before the header's two counts\n";
 const std::string grilleEnded = "input ended before the closing side 0\n";
+// Within a case, the solver names it.
+const std::string inCase1 = " (case 1, whose header is on line 1)\n";
+const std::string solverEndedInCase1 = "input ended before the closing \"0 0\" line" + inCase1;
 
 constexpr RunOptions full{.stdoutPath = "/dev/full"};
 constexpr RunOptions closed{.closedStdout = true};
@@ -470,9 +474,9 @@ std::vector<Row> table()
         {"grille", "a full device, a small output, then the end of input", "1\na\nb\n", full,
          noSpace + "line 3: " + grilleEnded, 1},
         {"unique", "a full device, nothing to write, then a bad token", "2 1\n1 2\n1 x\n", full,
-         "line 3: not a decimal integer: \"x\"\n", 1},
+         "line 3: not a decimal integer: \"x\"" + inCase1, 1},
         {"unique-quiet", "a full device, nothing to write, then a bad token", "2 1\n1 2\n1 x\n", full,
-         "line 3: not a decimal integer: \"x\"\n", 1},
+         "line 3: not a decimal integer: \"x\"" + inCase1, 1},
         {"unique-gen", "a full device, nothing to write, then a bad token", "5 x\n", full,
          "line 1: not a decimal integer: \"x\"\n", 1},
 
@@ -507,11 +511,13 @@ std::vector<Row> table()
 
         // Memory follows what is read, not what is announced; unique-gen keeps
         // writing in little memory until its reader closes.
-        {"unique", "a count announced", "1073741824 1\n1 2 3\n", little, "line 2: " + solverEnded, 1},
-        {"unique-quiet", "a count announced", "1073741824 1\n1 2 3\n", little, "line 2: " + solverEnded, 1},
-        {"unique", "counts announced, no values", "1073741824 1073741824\n", little, "line 1: " + solverEnded, 1},
-        {"unique-quiet", "counts announced, no values", "1073741824 2147483647", little, "line 1: " + solverEnded, 1},
-        {"unique", "a count announced, one value", "1073741824 1\n1", little, "line 2: " + solverEnded, 1},
+        {"unique", "a count announced", "1073741824 1\n1 2 3\n", little, "line 2: " + solverEndedInCase1, 1},
+        {"unique-quiet", "a count announced", "1073741824 1\n1 2 3\n", little, "line 2: " + solverEndedInCase1, 1},
+        {"unique", "counts announced, no values", "1073741824 1073741824\n", little,
+         "line 1: " + solverEndedInCase1, 1},
+        {"unique-quiet", "counts announced, no values", "1073741824 2147483647", little,
+         "line 1: " + solverEndedInCase1, 1},
+        {"unique", "a count announced, one value", "1073741824 1\n1", little, "line 2: " + solverEndedInCase1, 1},
         {"unique-gen", "the largest counts", "2147483647 2147483647\n", littleRead, "", 128 + SIGPIPE,
          "2147483647 2147483647\n"},
         {"unique-gen", "one value, the most queries", "1 2147483647\n", littleRead, "", 128 + SIGPIPE, "1 2147483647\n"},

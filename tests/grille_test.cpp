@@ -148,6 +148,8 @@ const std::string ended = "input ended before the closing side 0";
 const std::string overLimit = "is over the limit of 1000";
 const std::string outOfRange = "number out of the signed 32-bit range";
 const std::string longRow = "a row of more than 1000 characters";
+// A fault inside a case names the case and the line of its side.
+const std::string inCase1 = " (case 1, which starts on line 1)";
 
 const std::vector<Failure> failures = {
     {"empty input", "", {}, "line 1: " + ended},
@@ -164,10 +166,14 @@ const std::vector<Failure> failures = {
     {"just past the bottom", "-2147483649\n0\n", {}, "line 1: " + outOfRange + ": \"-2147483649\""},
     {"far past the top", "+000099999999999999999999x\n", {}, "line 1: " + outOfRange + ": \"+000099999999999999999999\""},
     {"a long number cut short", std::string(40, '9') + "\n", {}, "line 1: " + outOfRange + ": \"" + std::string(32, '9') + "\"..."},
-    {"grille row of 1001 characters", "1\n" + line(1001, '0') + "a\n0\n", {}, "line 2: " + longRow},
-    {"text row of 1001 characters", "2\nab\ncd\nef\n" + line(1001, 'x') + "0\n", {}, "line 5: " + longRow},
-    {"long row at the end of input", "1\na\n" + std::string(1001, 'b'), {}, "line 3: " + longRow},
-    {"rest of the side line too long", "1 " + line(1001, '0') + "a\n0\n", {}, "line 1: " + longRow},
+    {"grille row of 1001 characters", "1\n" + line(1001, '0') + "a\n0\n", {}, "line 2: " + longRow + inCase1},
+    {"text row of 1001 characters", "2\nab\ncd\nef\n" + line(1001, 'x') + "0\n", {}, "line 5: " + longRow + inCase1},
+    {"long row at the end of input", "1\na\n" + std::string(1001, 'b'), {}, "line 3: " + longRow + inCase1},
+    {"rest of the side line too long", "1 " + line(1001, '0') + "a\n0\n", {}, "line 1: " + longRow + inCase1},
+    {"long row in the third case", "1\na\nb\n1\nc\nd\n\n\n2\nab\n" + line(1001, 'x') + "0\n", {1, 1},
+     "line 11: " + longRow + " (case 3, which starts on line 9)"},
+    {"long row in a case of the previous side", "2\nab\ncd\nef\ngh\n?\n" + line(1001, 'y') + "0\n", {2},
+     "line 7: " + longRow + " (case 2, which starts on line 6)"},
 };
 
 TEST(Grille, BadInputStopsWithMessage)

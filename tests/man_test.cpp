@@ -10,6 +10,10 @@
 //
 // EXAMPLES: in the .EX blocks, each line "$ command", run by the shell with
 // the built programs first in the path, writes the lines shown after it.
+//
+// And the README's examples: in its fenced blocks, each line "$ command",
+// run by the shell with the programs of this build where it names them in
+// build/, writes the lines shown after it.
 #include "run.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +47,9 @@ const std::map<std::string, std::string> placeholders = {
     {"Q", "-?[0-9]+"},      // a count of queries
     {"V", "-?[0-9]+"},      // a count of values
     {"D", "-?[0-9]+"},      // a side
+    {"C", "[1-9][0-9]*"},   // a case, counted from 1
+    {"H", "[1-9][0-9]*"},   // the line where a case starts
+    {"fault", "(line [1-9][0-9]*|standard input): [^\n]+"}, // a message about the input
     {"reason", "[^\n]+"},   // the system's description of an error
     {"token", R"("([ !#-\[\]-~]|\\["\\]|\\x[0-9a-f]{2}){1,32}"(\.\.\.)?)"}, // a refused token, quoted
 };
@@ -187,20 +194,23 @@ struct Example {
 };
 
 // Within the .EX blocks under EXAMPLES, a line "$ command" and the lines after
-// it up to the next command or the block's end.
+// it up to the next command or the block's end. A line that ends in \c goes
+// on in the next, as the formatter shows it.
 std::vector<Example> examples(const std::string& program)
 {
     std::vector<Example> found;
-    bool inExamples = false, inBlock = false;
+    bool inExamples = false, inBlock = false, goesOn = false;
     for (const std::string& line : pageLines(program)) {
-        if (line.starts_with(".SH"))
+        if (line.starts_with(".SH")) {
             inExamples = line == ".SH EXAMPLES";
-        else if (inExamples && (line == ".EX" || line == ".EE"))
+        } else if (inExamples && (line == ".EX" || line == ".EE")) {
             inBlock = line == ".EX";
-        else if (inBlock && line.starts_with("$ "))
+        } else if (inBlock && line.starts_with("$ ") && !goesOn) {
             found.push_back({unescaped(line.substr(2)), ""});
-        else if (inBlock && !found.empty())
-            found.back().output += unescaped(line) + "\n";
+        } else if (inBlock && !found.empty()) {
+            goesOn = line.ends_with("\\c");
+            found.back().output += unescaped(goesOn ? line.substr(0, line.size() - 2) : line) + (goesOn ? "" : "\n");
+        }
     }
     return found;
 }
@@ -220,10 +230,13 @@ std::string valuesOfZero(int count)
     return s + "1 1\n0 0\n";
 }
 
+// A fault where a header is due is told by its line alone; one within a
+// case, with the case.
 const std::vector<Trigger> solverTriggers = {
-    {"line {N}: input ended before the closing \"0 0\" line", "3 1\n1 2"},
-    {"line {N}: not a decimal integer: {token}", "2 1\n4 x\n1 2\n0 0\n"},
-    {"line {N}: number out of the signed 32-bit range: {token}", "1 1\n2147483648\n1 1\n0 0\n"},
+    {"line {N}: input ended before the closing \"0 0\" line", "3 1\n1 2 1\n1 3\n"},
+    {"line {N}: not a decimal integer: {token}", "1 1\n5\n1 1\nx 1\n"},
+    {"line {N}: number out of the signed 32-bit range: {token}", "2147483648 1\n"},
+    {"{fault} (case {C}, whose header is on line {H})", "1 1\n5\n1 1\n3 1\n1 2"},
     {"line {N}: a case of {M} values is over the limit of 1073741824", "1073741825 1\n"},
     {"line {N}: not enough memory for the case that starts here", valuesOfZero(3000000), {.memoryBytes = 32 << 20}},
     {"unknown option {token}", "", {.args = {"-h"}}},
@@ -249,7 +262,8 @@ const std::vector<Trigger> grilleTriggers = {
     {"line {N}: input ended before the closing side 0", "1\na\nb\n"},
     {"line {N}: a side of {D} is over the limit of 1000", "1001\n"},
     {"line {N}: number out of the signed 32-bit range: {token}", "2147483648\n"},
-    {"line {N}: a row of more than 1000 characters", "1\n" + std::string(1001, '0') + "\nx\n0\n"},
+    {"line {N}: a row of more than 1000 characters (case {C}, which starts on line {H})",
+     "1\n" + std::string(1001, '0') + "\nx\n0\n"},
     {"unknown option {token}", "", {.args = {"-h"}}},
     {"no operands are taken: {token}", "", {.args = {"input.txt"}}},
     {"only one argument is taken: {token}", "", {.args = {"--help", "--version"}}},
@@ -316,17 +330,23 @@ TEST_P(Page, ListsTheMessagesTheProgramWrites)
             << "listed, but no input of the table makes the program write it: " << l.text;
 }
 
+// The shell's run of an example's command, in a scratch folder for the files
+// it writes, with the built programs first in the path; standard error comes
+// in its place among the output, as on a terminal.
+Outcome runExample(const std::string& command)
+{
+    const std::string script = "d=$(mktemp -d) && cd \"$d\" && PATH=\"" + std::string(BIN_DIR) +
+                               ":$PATH\" && { " + command + "; } 2>&1; rm -rf \"$d\"\n";
+    return run("/bin/sh", script);
+}
+
 TEST_P(Page, ExamplesShowWhatTheProgramsWrite)
 {
     const std::vector<Example> shown = examples(GetParam().name);
     ASSERT_FALSE(shown.empty()) << "no examples under EXAMPLES";
     for (const Example& e : shown) {
         SCOPED_TRACE(e.command);
-        // In a scratch folder for the files it writes; standard error comes
-        // in its place among the output, as on a terminal.
-        const std::string script = "d=$(mktemp -d) && cd \"$d\" && PATH=\"" + std::string(BIN_DIR) +
-                                   ":$PATH\" && { " + e.command + "; } 2>&1; rm -rf \"$d\"\n";
-        const Outcome r = run("/bin/sh", script);
+        const Outcome r = runExample(e.command);
         EXPECT_EQ(r.status, 0) << r.err;
         if (e.command.ends_with("| unique-gen")) {
             // A random case, shown as it stands: its length, header and
@@ -351,6 +371,49 @@ TEST_P(Page, TitleLineGivesTheVersion)
     EXPECT_NE(title.find(" \"unique-kit " KIT_VERSION "\" "), std::string::npos) << title;
     const Outcome version = run(program.path, "", {.args = {"--version"}});
     EXPECT_EQ(version.out, program.name + " (unique-kit) " KIT_VERSION "\n");
+}
+
+// The README's fenced blocks, each a line "$ command" and the lines after it,
+// up to the next command or the block's end; a block that starts otherwise
+// is no example, and the test stops. The commands name the programs as the
+// README's set-up builds them, ./build/NAME: that becomes this build's.
+std::vector<Example> readmeExamples()
+{
+    std::ifstream readme(README);
+    if (!readme)
+        throw std::runtime_error("cannot read " README);
+    std::vector<Example> found;
+    bool inBlock = false, opened = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("```")) {
+            inBlock = !inBlock;
+            opened = inBlock;
+        } else if (inBlock && opened && !line.starts_with("$ ")) {
+            throw std::runtime_error("a fenced block of the README that is no example: " + line);
+        } else if (inBlock && line.starts_with("$ ")) {
+            std::string command = line.substr(2);
+            const std::string_view built = "./build", here = BIN_DIR;
+            for (size_t at = 0; (at = command.find("./build/", at)) != std::string::npos; at += here.size())
+                command.replace(at, built.size(), here);
+            found.push_back({command, ""});
+            opened = false;
+        } else if (inBlock) {
+            found.back().output += line + "\n";
+        }
+    }
+    return found;
+}
+
+TEST(Readme, ExamplesShowWhatTheProgramsWrite)
+{
+    const std::vector<Example> shown = readmeExamples();
+    ASSERT_FALSE(shown.empty()) << "no examples in the README";
+    for (const Example& e : shown) {
+        SCOPED_TRACE(e.command);
+        const Outcome r = runExample(e.command);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, e.output);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ManPages, Page,

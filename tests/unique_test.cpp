@@ -90,11 +90,20 @@ TEST(Unique, ShippedExample)
     expectAnswers(detail::slurp(EXAMPLES "/unique.txt"), detail::slurp(EXAMPLES "/unique.out"));
 }
 
+// Every build of the solver that the tests run, and whether it writes the
+// marker line.
+struct Build {
+    const char* path;
+    bool loud;
+};
+const Build builds[] = {{UNIQUE, true},        {UNIQUE_QUIET, false}, {UNIQUE_PLAIN, true},
+                        {UNIQUE_BASE, true},   {UNIQUE_HELPED, true}, {UNIQUE_SEEDED, true}};
+
 struct Failure {
     const char* name;
     std::string input;
-    std::string output; // what is written before the failure
-    std::string message; // the gist of standard error after the program's name
+    std::string output;  // what unique writes before the failure
+    std::string message; // standard error after the program's name and before the line end
 };
 
 // Twenty thousand values, one a line, then a bad token where a query is due:
@@ -107,46 +116,80 @@ std::string longThenBad()
     return s + "x\n";
 }
 
+const std::string ended = "input ended before the closing \"0 0\" line";
+const std::string inCase1 = " (case 1, whose header is on line 1)";
+
+// Two whole cases on lines 1 to 6, whose answers are twoCasesOut; a third
+// case follows from line 7.
+const std::string twoCases = "2 1\n1 2\n1 2\n3 1\n1 1 1\n1 3\n";
+const std::string twoCasesOut = marker + "OK\n\n1\n\n";
+const std::string inCase3 = " (case 3, whose header is on line 7)";
+
+// A fault met past a header's first count names its case and the header's
+// line; one met where a header is due, or in its first count, does not.
 const std::vector<Failure> failures = {
-    {"empty input", "", "", "line 1: input ended before the closing \"0 0\" line"},
-    {"only blank lines", "\n\n \n", "", "line 3: input ended before the closing \"0 0\" line"},
-    {"header of one number", "5", "", "line 1: input ended before"},
-    {"end after a complete case", "3 1\n1 2 1\n1 3\n", "1\n\n", "line 3: input ended before"},
-    {"end among the queries", "3 3\n1 2 1\n1 3\n2", "1\n", "line 4: input ended before"},
-    {"end among the values", "3 1\n1 2", "", "line 2: input ended before"},
-    {"a word", "3 1\n1 x 1\n1 3\n0 0\n", "", "line 2: not a decimal integer: \"x\""},
-    {"a fraction", "2 2\n1 2\n1 1\n1 2.5\n0 0\n", marker + "OK\n", "line 4: not a decimal integer: \"2.5\""},
-    {"digits then text", "2 1\n1 2x\n", "", "line 2: not a decimal integer: \"2x\""},
+    {"empty input", "", "", "line 1: " + ended},
+    {"only blank lines", "\n\n \n", "", "line 3: " + ended},
+    {"header of one number", "5", "", "line 1: " + ended + inCase1},
+    {"end after a complete case", "3 1\n1 2 1\n1 3\n", "1\n\n", "line 3: " + ended},
+    {"end among the queries", "3 3\n1 2 1\n1 3\n2", "1\n", "line 4: " + ended + inCase1},
+    {"end among the values", "3 1\n1 2", "", "line 2: " + ended + inCase1},
+    {"a word", "3 1\n1 x 1\n1 3\n0 0\n", "", "line 2: not a decimal integer: \"x\"" + inCase1},
+    {"a fraction", "2 2\n1 2\n1 1\n1 2.5\n0 0\n", marker + "OK\n", "line 4: not a decimal integer: \"2.5\"" + inCase1},
+    {"digits then text", "2 1\n1 2x\n", "", "line 2: not a decimal integer: \"2x\"" + inCase1},
     {"hexadecimal", "0x10 1\n", "", "line 1: not a decimal integer: \"0x10\""},
-    {"lone sign", "1 1\n5\n1 -\n", "", "line 3: not a decimal integer: \"-\""},
-    {"two signs", "1 1\n+-5\n", "", "line 2: not a decimal integer: \"+-5\""},
-    {"NUL byte", std::string("1 1\n\0\n", 6), "", "line 2: not a decimal integer: \"\\x00\""},
-    {"non-ASCII", "1 1\n\xc3\xa9\n", "", "line 2: not a decimal integer: \"\\xc3\\xa9\""},
+    {"lone sign", "1 1\n5\n1 -\n", "", "line 3: not a decimal integer: \"-\"" + inCase1},
+    {"two signs", "1 1\n+-5\n", "", "line 2: not a decimal integer: \"+-5\"" + inCase1},
+    {"NUL byte", std::string("1 1\n\0\n", 6), "", "line 2: not a decimal integer: \"\\x00\"" + inCase1},
+    {"non-ASCII", "1 1\n\xc3\xa9\n", "", "line 2: not a decimal integer: \"\\xc3\\xa9\"" + inCase1},
     {"byte-order mark", "\xef\xbb\xbf" "5 1\n", "", "line 1: not a decimal integer: \"\\xef\\xbb\\xbf5\""},
-    {"quote and backslash escaped", "1 1\n7\"\\\n", "", "line 2: not a decimal integer: \"7\\\"\\\\\""},
-    {"long token cut short", "1 1\n" + std::string(40, '7') + "x\n", "", "line 2: not a decimal integer: \"" + std::string(32, '7') + "\"...\n"},
-    {"token of exactly 32 bytes", "1 1\n" + std::string(31, '7') + "x\n", "", "line 2: not a decimal integer: \"" + std::string(31, '7') + "x\"\n"},
-    {"just past the top", "1 1\n2147483648\n1 1\n0 0\n", "", "line 2: number out of the signed 32-bit range: \"2147483648\""},
-    {"just past the bottom", "1 1\n-2147483649\n", "", "line 2: number out of the signed 32-bit range: \"-2147483649\""},
-    {"far past the top", "1 99999999999999999999999999\n", "", "line 1: number out of the signed 32-bit range: \"99999999999999999999999999\""},
-    {"bad token after many lines", longThenBad(), "", "line 20022: not a decimal integer: \"x\"\n"},
+    {"quote and backslash escaped", "1 1\n7\"\\\n", "", "line 2: not a decimal integer: \"7\\\"\\\\\"" + inCase1},
+    {"long token cut short", "1 1\n" + std::string(40, '7') + "x\n", "",
+     "line 2: not a decimal integer: \"" + std::string(32, '7') + "\"..." + inCase1},
+    {"token of exactly 32 bytes", "1 1\n" + std::string(31, '7') + "x\n", "",
+     "line 2: not a decimal integer: \"" + std::string(31, '7') + "x\"" + inCase1},
+    {"just past the top", "1 1\n2147483648\n1 1\n0 0\n", "",
+     "line 2: number out of the signed 32-bit range: \"2147483648\"" + inCase1},
+    {"just past the bottom", "1 1\n-2147483649\n", "",
+     "line 2: number out of the signed 32-bit range: \"-2147483649\"" + inCase1},
+    {"far past the top", "1 99999999999999999999999999\n", "",
+     "line 1: number out of the signed 32-bit range: \"99999999999999999999999999\"" + inCase1},
+    {"first count past the top", "2147483648 1\n", "", "line 1: number out of the signed 32-bit range: \"2147483648\""},
+    {"bad token after many lines", longThenBad(), "", "line 20022: not a decimal integer: \"x\"" + inCase1},
     {"count over 2^30", "2 1\n1 1\n1 2\n1073741825 1\n1\n", "1\n\n",
      "line 4: a case of 1073741825 values is over the limit of 1073741824"},
     {"count at the 32-bit top", "2147483647 0\n", "",
      "line 1: a case of 2147483647 values is over the limit of 1073741824"},
+    // The third case of three, a value short: its ranges are read as its
+    // values, and the input ends inside its last range.
+    {"the third case a value short", twoCases + "3 1\n4 5\n1 3\n", twoCasesOut, "line 9: " + ended + inCase3},
+    {"the third case without its ranges", twoCases + "3 2\n4 5 6\n", twoCasesOut, "line 8: " + ended + inCase3},
+    {"the third case's header cut short", twoCases + "\n3", twoCasesOut,
+     "line 8: " + ended + " (case 3, whose header is on line 8)"},
+    {"the third case's header over two lines", twoCases + "3\n\n1\n4 5\n", twoCasesOut, "line 10: " + ended + inCase3},
+    {"a word in the third case's values", twoCases + "3 1\n4 x 6\n1 3\n0 0\n", twoCasesOut,
+     "line 8: not a decimal integer: \"x\"" + inCase3},
+    {"a word in the third case's ranges", twoCases + "3 2\n4 5 6\n1 3\n2 x\n0 0\n", twoCasesOut + marker + "OK\n",
+     "line 10: not a decimal integer: \"x\"" + inCase3},
+    {"a word for the third case's query count", twoCases + "3 x\n", twoCasesOut,
+     "line 7: not a decimal integer: \"x\"" + inCase3},
+    {"a word for the third case's value count", twoCases + "x 1\n", twoCasesOut,
+     "line 7: not a decimal integer: \"x\""},
+    {"a number past the top in the third case", twoCases + "3 1\n4 5 6\n1 4294967296\n", twoCasesOut,
+     "line 9: number out of the signed 32-bit range: \"4294967296\"" + inCase3},
 };
 
+// Every build stops at the fault with the answers of the ranges read before
+// it and one line that names itself and the fault.
 TEST(Unique, BadInputStopsWithMessage)
 {
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
-        for (const char* program : {UNIQUE, UNIQUE_QUIET}) {
-            const bool loud = program == std::string(UNIQUE);
-            const Outcome r = run(program, f.input);
-            EXPECT_EQ(r.out, loud ? f.output : withoutMarkers(f.output));
-            EXPECT_EQ(r.err.rfind((loud ? "unique: " : "unique-quiet: ") + f.message, 0), 0u) << r.err;
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-            EXPECT_EQ(r.status, 1);
+        for (const Build& b : builds) {
+            const Outcome r = run(b.path, f.input);
+            EXPECT_EQ(r.out, b.loud ? f.output : withoutMarkers(f.output)) << b.path;
+            EXPECT_EQ(r.err, (b.loud ? "unique: " : "unique-quiet: ") + f.message + "\n") << b.path;
+            EXPECT_EQ(r.status, 1) << b.path;
         }
     }
 }
@@ -524,15 +567,6 @@ std::vector<std::pair<int32_t, int32_t>> randomRanges(std::mt19937& rng, int32_t
     return ranges;
 }
 
-// Every build of the solver that the tests run, and whether it writes the
-// marker line.
-struct Build {
-    const char* path;
-    bool loud;
-};
-const Build builds[] = {{UNIQUE, true},        {UNIQUE_QUIET, false}, {UNIQUE_PLAIN, true},
-                        {UNIQUE_BASE, true},   {UNIQUE_HELPED, true}, {UNIQUE_SEEDED, true}};
-
 // A large case of few distinct values, linked by one table larger than the
 // cache, mapped afresh as zeros, where its parts would not pay.
 TEST(Unique, LargeCaseOfFewValues)
@@ -650,7 +684,7 @@ void expectAnswersBeforeBadInput(int32_t count, int32_t queries)
         const Outcome r = run(b.path, input);
         EXPECT_TRUE(r.out == (b.loud ? loud : withoutMarkers(loud))) << b.path << ": " << r.out.size() << " bytes";
         EXPECT_EQ(r.err, std::string(b.loud ? "unique" : "unique-quiet") + ": line " + line +
-                             ": not a decimal integer: \"x\"\n")
+                             ": not a decimal integer: \"x\" (case 1, whose header is on line 1)\n")
             << b.path;
         EXPECT_EQ(r.status, 1) << b.path;
     }

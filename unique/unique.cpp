@@ -8,6 +8,8 @@
 // by one empty line. The run ends once the closing header and its line end
 // are read; a seekable input is left just past them. Input is read as it
 // comes, and the answers owed are written before the program waits for more.
+// A fault of the input stops the run with one message that names its line
+// and, past a header's first count, the case and its header's line.
 //
 // Built with UNIQUE_MARKER=1 (the program "unique") a marker line precedes the
 // answer of every range that holds only first occurrences of its values; built
@@ -94,15 +96,16 @@ struct Header {
 };
 
 // The header; a case of more values than the largest padded length is
-// refused.
-Header readHeader(Reader& in)
+// refused. Once the first count is read, what is read is inside the case.
+Header readHeader(Reader& in, kit::CaseAt& cases)
 {
     const int32_t M = in.number();
     const int64_t line = in.lineNumber();
-    const int32_t Q = in.number();
     if (M > maxValues)
         throw kit::InputError(kit::onLine(line, "a case of " + std::to_string(M) + " values is over the limit of " +
                                                     std::to_string(maxValues)));
+    cases.enter(line);
+    const int32_t Q = in.number();
     return {M, Q, line};
 }
 
@@ -119,11 +122,10 @@ int main(int argc, char** argv)
     Reader in(out, chosenNumbers());
     Slots slots;
     KeptArrays kept;
-    int64_t line = 0; // of the latest header
+    kit::CaseAt cases("whose header is on line");
     try {
         for (;;) {
-            const Header header = readHeader(in);
-            line = header.line;
+            const Header header = readHeader(in, cases);
             if (header.closes())
                 break;
             const CasePlan plan(CaseSize(header.M), helpers.count());
@@ -140,12 +142,16 @@ int main(int argc, char** argv)
                 answerRanges(in, header.Q, plan, answers, out, helpers);
             }
             out.put("\n");
+            cases.leave();
         }
         in.leave();
         out.flush();
         return 0;
     } catch (const std::bad_alloc&) {
-        return kit::stopped(program, out, kit::onLine(line, "not enough memory for the case that starts here"));
+        return kit::stopped(program, out,
+                            kit::onLine(cases.line(), "not enough memory for the case that starts here"));
+    } catch (const kit::InputError& e) {
+        return kit::stopped(program, out, cases.told(e.what()));
     } catch (...) {
         return kit::stoppedByError(program, out);
     }
