@@ -153,11 +153,13 @@ private:
 };
 
 #if defined(__x86_64__)
-// 64 bytes at a time by AVX2: masks of the digits, the zeros, the signs and
-// the white space of a window, from which each number's first and last byte
-// and its first significant digit are read off; each number's digits from
-// there then lined up at the end of a vector and combined by multiply-adds,
-// without a branch on its length or its leading zeros. A sign counts
+// 64 bytes at a time by AVX2: masks of the digits, the signs and the white
+// space of a window, from which each number's first and last byte are read
+// off; each number's digits then lined up at the end of a vector and
+// combined by multiply-adds, without a branch on its length. A number of
+// more than 10 digits has its first significant digit read off a mask of
+// the window's zeros, asked for only then: on random values of 9 digits and
+// ranges, the zeros' mask of every window took 1.02 to 1.04 times as long. A sign counts
 // where white space, or the window's start, comes before it and a digit, or
 // the window's end, after it: a window with any other byte that is neither
 // digit nor white space is parsed up to that byte only, and the reader takes
@@ -169,8 +171,8 @@ struct Avx2Numbers {
         Parsed r{0, s, s};
         const char* p = s; // the window's first byte: white space or a token's first byte
         while (r.count < most && limit - p >= 64) {
-            uint64_t digit = 0, space = 0, zero = 0, sign = 0, minus = 0;
-            masksOf(p, digit, space, zero);
+            uint64_t digit = 0, space = 0, sign = 0, minus = 0;
+            masksOf(p, digit, space);
             if (~(digit | space) != 0)
                 signsOf(p, sign, minus);
             const uint64_t signs = sign & (digit >> 1 | uint64_t{1} << 63) & (space << 1 | 1);
@@ -182,9 +184,8 @@ struct Avx2Numbers {
             const uint64_t token = (digit | signs) & before;
             uint64_t starts = token & ~(token << 1);
             uint64_t ends = digit & (space >> 1) & before;
-            const uint64_t significant = digit & ~zero;
-            if (!(signs != 0 ? take<true>(r, p, starts, ends, significant, signs, minus, to, most)
-                             : take<false>(r, p, starts, ends, significant, signs, minus, to, most)))
+            if (!(signs != 0 ? take<true>(r, p, starts, ends, digit, signs, minus, to, most)
+                             : take<false>(r, p, starts, ends, digit, signs, minus, to, most)))
                 return r;
             if (r.count == most || other != 0)
                 return r;
@@ -205,13 +206,13 @@ struct Avx2Numbers {
 
 private:
     // The whole tokens of the window at p, which `starts` and `ends` mark, into
-    // r, up to `most` numbers in all; false where one is too large. Each
-    // number's digits are taken from its first of the `significant` ones, the
-    // digits other than 0, or from its last digit where it has none. A
-    // window without signs takes none.
+    // r, up to `most` numbers in all; false where one is too large. A number
+    // of more than 10 digits has its digits taken from the first of them,
+    // of the window's `digit` ones, that is not 0, or from its last digit
+    // where all are 0. A window without signs takes none.
     template <bool withSigns>
     [[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::always_inline]] static bool
-    take(Parsed& r, const char* p, uint64_t& starts, uint64_t& ends, uint64_t significant, uint64_t signs,
+    take(Parsed& r, const char* p, uint64_t& starts, uint64_t& ends, uint64_t digit, uint64_t signs,
          uint64_t minus, int32_t* to, int32_t most)
     {
         for (; ends != 0 && r.count < most; starts &= starts - 1, ends &= ends - 1) {
@@ -222,11 +223,14 @@ private:
                 signed_ = static_cast<int32_t>(signs >> first & 1);
                 negative = static_cast<uint32_t>(minus >> first & 1);
             }
-            const int32_t from = std::countr_zero((significant & ~uint64_t{0} << (first + signed_)) |
-                                                  uint64_t{1} << last);
-            const int32_t length = last - from + 1;
-            if (length > 10)
-                return false;
+            int32_t from = first + signed_, length = last - from + 1;
+            if (length > 10) [[unlikely]] {
+                const uint64_t significant = digit & ~zerosOf(p);
+                from = std::countr_zero((significant & ~uint64_t{0} << from) | uint64_t{1} << last);
+                length = last - from + 1;
+                if (length > 10)
+                    return false;
+            }
             const uint64_t v = valueOf(p + from, length);
             if (v > uint64_t{INT32_MAX} + negative)
                 return false;
@@ -240,16 +244,23 @@ private:
         return true;
     }
 
-    // A bit for each of the 64 bytes from p that is a digit, for each that
-    // is white space, and for each that is a 0.
-    [[gnu::target("avx2")]] static void masksOf(const char* p, uint64_t& digit, uint64_t& space, uint64_t& zero)
+    // A bit for each of the 64 bytes from p that is a digit, and for each
+    // that is white space.
+    [[gnu::target("avx2")]] static void masksOf(const char* p, uint64_t& digit, uint64_t& space)
     {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         digit = bitsOf(isDigit(lo)) | bitsOf(isDigit(hi)) << 32;
         space = bitsOf(isWhite(lo)) | bitsOf(isWhite(hi)) << 32;
+    }
+
+    // A bit for each of the 64 bytes from p that is a 0.
+    [[gnu::target("avx2")]] static uint64_t zerosOf(const char* p)
+    {
         const __m256i nought = _mm256_set1_epi8('0');
-        zero = bitsOf(_mm256_cmpeq_epi8(lo, nought)) | bitsOf(_mm256_cmpeq_epi8(hi, nought)) << 32;
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        return bitsOf(_mm256_cmpeq_epi8(lo, nought)) | bitsOf(_mm256_cmpeq_epi8(hi, nought)) << 32;
     }
 
     // A bit for each of the 64 bytes from p that is a sign, and for each that
