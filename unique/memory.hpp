@@ -71,8 +71,9 @@ inline void* mapped(size_t bytes, bool huge)
 enum class Reads { inOrder, atRandom };
 
 // Arrays take huge pages from these many bytes: the slots, read at random,
-// from 2^29 (from 2^26 values), and the rest from 2^31. A huge page saves misses of the TLB, whose walks under
-// a virtual machine's nested paging cost the most; but where the host has
+// from 2^29 (from 2^26 values), and the rest from 2^31. A huge page saves
+// misses of the TLB, whose walks under a virtual machine's nested paging
+// cost the most; but where the host has
 // taken a free huge page back, as it does a few seconds after a process
 // frees it, it costs some 6-11 ns a byte to fault in again, where a few MB
 // of ordinary pages cost some 0.6. Measured on such a machine, with every
@@ -207,25 +208,22 @@ inline void freePages(void* p, size_t bytes)
         std::free(p);
 }
 
-// pages() as an allocator, for arrays that grow, read as `reads` tells.
-template <class T, Reads reads = Reads::inOrder> struct PageAllocator {
+// pages() as an allocator, for arrays that grow.
+template <class T> struct PageAllocator {
     using value_type = T;
-    template <class U> struct rebind {
-        using other = PageAllocator<U, reads>;
-    };
     PageAllocator() = default;
-    template <class U> PageAllocator(const PageAllocator<U, reads>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(pages(n * sizeof(T), reads)); }
+    template <class U> PageAllocator(const PageAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(pages(n * sizeof(T))); }
     void deallocate(T* p, size_t n) { freePages(p, n * sizeof(T)); }
     bool operator==(const PageAllocator&) const = default;
 };
 
-template <class T, Reads reads = Reads::inOrder> using Array = std::vector<T, PageAllocator<T, reads>>;
+template <class T> using Array = std::vector<T, PageAllocator<T>>;
 
 // An array's room given back to the system, or to the heap when it is small.
-template <class T, Reads reads> void giveBack(Array<T, reads>& a)
+template <class Vector> void giveBack(Vector& a)
 {
-    Array<T, reads>().swap(a);
+    Vector().swap(a);
 }
 
 // Bytes of an array, as whose pages are faulted in ahead of its writer.

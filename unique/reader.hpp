@@ -152,7 +152,7 @@ template <class Progress = NoProgress>
         if (n == 0)
             some[0] = in.number(), n = 1;
         const size_t from = slots.size();
-        slots.resize(from + static_cast<size_t>(n));
+        slots.resize(from + static_cast<size_t>(n)); // their X left for the build of X
         Slot* const to = slots.data() + from;
         for (int32_t k = 0; k < n; ++k)
             to[k].value = some[static_cast<size_t>(k)];

@@ -16,7 +16,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <type_traits>
+#include <vector>
 
 namespace unique {
 
@@ -47,8 +50,24 @@ struct Slot {
     int32_t value; // the value, then the repeat's value
 };
 
+// The room of a case's stored slots, from pages() as read at random. A slot
+// that the array grows by is left as it is, not zeroed: the reader writes its
+// value and the build of X its X.
+struct SlotAllocator {
+    using value_type = Slot;
+    template <class U> struct rebind {
+        static_assert(std::is_same_v<U, Slot>, "the room of slots only");
+        using other = SlotAllocator;
+    };
+    Slot* allocate(size_t n) { return static_cast<Slot*>(pages(n * sizeof(Slot), Reads::atRandom)); }
+    void deallocate(Slot* p, size_t n) { freePages(p, n * sizeof(Slot)); }
+    void construct(Slot* p) { ::new (static_cast<void*>(p)) Slot; }
+    void construct(Slot* p, const Slot& s) { ::new (static_cast<void*>(p)) Slot(s); }
+    bool operator==(const SlotAllocator&) const = default;
+};
+
 // A case's stored slots, which grow as its values are read.
-using Slots = Array<Slot, Reads::atRandom>;
+using Slots = std::vector<Slot, SlotAllocator>;
 
 // X of a slot i past the stored ones.
 constexpr int32_t xPastStored(int32_t i)

@@ -87,10 +87,9 @@ constexpr kit::Program program = withMarker ?
 // Bytes of standard output buffered before a write: four times a pipe's.
 constexpr size_t outputBytes = size_t{1} << 18;
 
-// A case's header: its counts, as read, and its line.
+// A case's header: its counts, as read.
 struct Header {
     int32_t M, Q;
-    int64_t line;
 
     bool closes() const { return M == 0 && Q == 0; }
 };
@@ -106,7 +105,7 @@ Header readHeader(Reader& in, kit::CaseAt& cases)
                                                     std::to_string(maxValues)));
     cases.enter(line);
     const int32_t Q = in.number();
-    return {M, Q, line};
+    return {M, Q};
 }
 
 } // namespace
