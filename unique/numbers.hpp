@@ -159,11 +159,11 @@ private:
 // combined by multiply-adds, without a branch on its length. A number of
 // more than 10 digits has its first significant digit read off a mask of
 // the window's zeros, asked for only then: on random values of 9 digits and
-// ranges, the zeros' mask of every window took 1.02 to 1.04 times as long. A sign counts
-// where white space, or the window's start, comes before it and a digit, or
-// the window's end, after it: a window with any other byte that is neither
-// digit nor white space is parsed up to that byte only, and the reader takes
-// the token that holds it.
+// ranges, the zeros' mask of every window took 1.02 to 1.04 times as long.
+// A sign counts where white space, or the window's start, comes before it
+// and a digit, or the window's end, after it: a window with any other byte
+// that is neither digit nor white space is parsed up to that byte only, and
+// the reader takes the token that holds it.
 struct Avx2Numbers {
     [[gnu::target("avx2,bmi,bmi2,popcnt")]] static Parsed parse(const char* s, const char* limit, int32_t* to,
                                                                 int32_t most)

@@ -18,8 +18,9 @@
 // 16 bytes that never straddle a cache line: a slot's last is the highest
 // mark of its word up to it, or else the last before the word. So a range
 // reads its end's slot, one line, and a line of the marks, which weigh 0.25
-// bytes a slot and stay in the cache far longer, whatever its width. Only the marker needs the marks: the build without it neither
-// makes nor reads them.
+// bytes a slot and stay in the cache far longer, whatever its width. Only
+// the marker needs the marks: the build without it neither makes nor reads
+// them.
 #pragma once
 
 #include "answer.hpp"
