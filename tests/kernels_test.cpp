@@ -375,6 +375,34 @@ std::vector<int32_t> linksOf(const std::vector<unique::Slot>& slots)
     return X;
 }
 
+// The two layouts of the slots side by side: f(view) for a view of each in
+// turn, given as a type.
+template <class F> void inEachLayout(F&& f)
+{
+    f(std::type_identity<unique::Interleaved>{});
+    f(std::type_identity<unique::Apart>{});
+}
+
+// The slots of `raw` in the room of 8 bytes a slot as `View` lays it out,
+// each X -7 until it is linked; and the X once linked.
+template <class View> struct LaidOut {
+    explicit LaidOut(const std::vector<int32_t>& raw) : room(raw.size())
+    {
+        for (size_t i = 0; i < raw.size(); ++i)
+            view().put(i, -7, raw[i]);
+    }
+    View view() { return View(room); }
+    std::vector<int32_t> links()
+    {
+        std::vector<int32_t> X;
+        for (size_t i = 0; i < room.size(); ++i)
+            X.push_back(view().x(i));
+        return X;
+    }
+
+    std::vector<unique::Slot> room;
+};
+
 // The run's helpers as the tests take them: none, every one a run may have,
 // and every one a run may have of which the system grants some or none.
 unique::Helpers noHelpers(0);
@@ -389,34 +417,61 @@ unique::FaultPlan faultsOf(const unique::Helpers& helpers)
     return {helpers.count(), unique::faultAheadFrom};
 }
 
-// X from each way of building it, with a fresh table of zeros; whether the
-// table held within its budget.
+// X from each way of building it, with a fresh table of zeros, in slots of
+// either layout; whether the table held within its budget.
 struct Linker {
+    template <class Link>
+    Linker(const char* n, Link link)
+        : name(n), interleaved([link](unique::Interleaved s, std::span<int32_t> last,
+                                      const unique::Tabulation& hash) { return link(s, last, hash); }),
+          apart([link](unique::Apart s, std::span<int32_t> last, const unique::Tabulation& hash) {
+              return link(s, last, hash);
+          })
+    {
+    }
+
     const char* name;
-    std::function<bool(std::span<unique::Slot>, std::span<int32_t>, const unique::Tabulation&)> link;
+    std::function<bool(unique::Interleaved, std::span<int32_t>, const unique::Tabulation&)> interleaved;
+    std::function<bool(unique::Apart, std::span<int32_t>, const unique::Tabulation&)> apart;
+
+    bool link(unique::Interleaved s, std::span<int32_t> last, const unique::Tabulation& hash) const
+    {
+        return interleaved(s, last, hash);
+    }
+    bool link(unique::Apart s, std::span<int32_t> last, const unique::Tabulation& hash) const
+    {
+        return apart(s, last, hash);
+    }
 };
 
 // X in parts chosen by `bits` bits of the hash, linked by the caller alone
 // or with the helpers of `helpers`, which also fault in the steps' pages.
 template <int32_t bits, unique::Helpers& helpers = noHelpers>
-bool partsOf(std::span<unique::Slot> slots, std::span<int32_t>, const unique::Tabulation& hash)
-{
+const auto partsOf = [](auto slots, std::span<int32_t>, const unique::Tabulation& hash) {
     return unique::tryParts(slots, hash, bits, helpers, helpers.count(), faultsOf(helpers));
-}
+};
+
+const auto probing = [](auto slots, std::span<int32_t> last, const unique::Tabulation& hash) {
+    return unique::tryProbing(slots, last, hash);
+};
+template <class Kernel>
+const auto groupsOf = [](auto slots, std::span<int32_t> last, const unique::Tabulation& hash) {
+    return unique::tryGroups<Kernel>(slots, last, hash);
+};
 
 const std::vector<Linker> linkers = {
-    {"probing", unique::tryProbing},
-    {"portable groups", unique::tryGroups<unique::PortableGroups>},
+    {"probing", probing},
+    {"portable groups", groupsOf<unique::PortableGroups>},
 #if defined(__x86_64__)
-    {"SSE2 groups", unique::tryGroups<unique::SseGroups>},
+    {"SSE2 groups", groupsOf<unique::SseGroups>},
 #endif
     {"sort",
-     [](std::span<unique::Slot> slots, std::span<int32_t> last, const unique::Tabulation&) {
+     [](auto slots, std::span<int32_t> last, const unique::Tabulation&) {
          unique::linkBySort(slots, noHelpers, {}, last);
          return true;
      }},
     {"sort in room of its own, with helpers",
-     [](std::span<unique::Slot> slots, std::span<int32_t>, const unique::Tabulation&) {
+     [](auto slots, std::span<int32_t>, const unique::Tabulation&) {
          unique::linkBySort(slots, allHelpers, faultsOf(allHelpers));
          return true;
      }},
@@ -429,17 +484,20 @@ const std::vector<Linker> linkers = {
     {"parts of the most bits, no helper granted", partsOf<unique::mostPartBits, noneGranted>},
 };
 
+// X of `raw` from the linker `l`, in slots laid out as View.
+template <class View = unique::Interleaved>
 std::vector<int32_t> linked(const Linker& l, const std::vector<int32_t>& raw, const unique::Tabulation& hash,
                             bool& held)
 {
-    std::vector<unique::Slot> slots = withValues(raw);
+    LaidOut<View> slots(raw);
     std::vector<int32_t> last(unique::tableEntries(raw.size()), 0);
-    held = l.link(slots, last, hash);
-    return linksOf(slots);
+    held = l.link(slots.view(), last, hash);
+    return slots.links();
 }
 
 // Random values of every count up to 300, and larger ones, from alphabets of
-// one value to many more than the slots, extremes among them.
+// one value to many more than the slots, extremes among them: every way, in
+// slots of each layout.
 TEST(Linking, EveryWayAgreesWithNaive)
 {
     std::mt19937 rng(20261226);
@@ -458,11 +516,15 @@ TEST(Linking, EveryWayAgreesWithNaive)
         }
         const unique::Tabulation hash(rng());
         const std::vector<int32_t> want = naiveX(raw);
-        for (const Linker& l : linkers) {
-            bool held = false;
-            ASSERT_EQ(linked(l, raw, hash, held), want) << l.name << ", " << n << " values";
-            EXPECT_TRUE(held) << l.name << ", " << n << " values";
-        }
+        for (const Linker& l : linkers)
+            inEachLayout([&](auto layout) {
+                using View = typename decltype(layout)::type;
+                const std::string where = std::string(l.name) + ", " + std::to_string(n) + " values" +
+                                          (std::is_same_v<View, unique::Apart> ? ", apart" : "");
+                bool held = false;
+                ASSERT_EQ(linked<View>(l, raw, hash, held), want) << where;
+                EXPECT_TRUE(held) << where;
+            });
     }
 }
 
@@ -483,7 +545,8 @@ TEST(Linking, PartsOfSlotsFarApart)
         const unique::Tabulation hash(rng());
         for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
             std::vector<unique::Slot> slots = withValues(raw);
-            EXPECT_TRUE(unique::tryParts(slots, hash, unique::mostPartBits, *helpers, helpers->count(), faultsOf(*helpers)));
+            EXPECT_TRUE(unique::tryParts(unique::Interleaved(slots), hash, unique::mostPartBits, *helpers,
+                                         helpers->count(), faultsOf(*helpers)));
             EXPECT_EQ(linksOf(slots), naiveX(raw)) << "alphabet of " << alphabet << ", " << helpers->count() << " helpers";
         }
     }
@@ -501,7 +564,8 @@ TEST(Linking, PartsOfSlotsFarApart)
         raw[static_cast<size_t>(slot)] = alone;
     for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
         std::vector<unique::Slot> slots = withValues(raw);
-        EXPECT_TRUE(unique::tryParts(slots, hash, unique::mostPartBits, *helpers, helpers->count(), faultsOf(*helpers)));
+        EXPECT_TRUE(unique::tryParts(unique::Interleaved(slots), hash, unique::mostPartBits, *helpers, helpers->count(),
+                                     faultsOf(*helpers)));
         EXPECT_EQ(linksOf(slots), naiveX(raw)) << "steps of stepMost, " << helpers->count() << " helpers";
     }
 }
@@ -516,9 +580,10 @@ TEST(Linking, PartFullerThanItsTableGivesUp)
         raw[i] = static_cast<int32_t>(i * 2654435761u % (1u << 30));
     const unique::Tabulation hash(KNOWN_SEED);
     std::vector<unique::Slot> slots = withValues(raw);
-    EXPECT_FALSE(unique::tryParts(slots, hash, 0, noHelpers, 0, {}, unique::ProbeBudget(int64_t{1} << 40)));
+    EXPECT_FALSE(
+        unique::tryParts(unique::Interleaved(slots), hash, 0, noHelpers, 0, {}, unique::ProbeBudget(int64_t{1} << 40)));
     unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
-    unique::linkInParts(slots, hashing, 0, 0, noHelpers, {});
+    unique::linkInParts(unique::Interleaved(slots), hashing, 0, 0, noHelpers, {});
     EXPECT_EQ(linksOf(slots), naiveX(raw));
 }
 
@@ -559,9 +624,9 @@ TEST(Linking, PartsTakenWhereTheyPay)
     };
     for (const Row& row : rows) {
         std::vector<unique::Slot> slots = withValues(row.raw);
-        EXPECT_EQ(unique::partsPay(slots, hash, bits), row.pays) << row.kind;
+        EXPECT_EQ(unique::partsPay(unique::Interleaved(slots), hash, bits), row.pays) << row.kind;
         if (row.pays && row.raw[1] == 5) {
-            EXPECT_TRUE(unique::tryParts(slots, hash, bits, noHelpers, 0, {})) << row.kind;
+            EXPECT_TRUE(unique::tryParts(unique::Interleaved(slots), hash, bits, noHelpers, 0, {})) << row.kind;
             EXPECT_EQ(linksOf(slots), naiveX(row.raw)) << row.kind;
         }
     }
@@ -591,7 +656,7 @@ TEST(Linking, ValueBehindAnotherWithTheSameTag)
         const unique::EntryBits bits(static_cast<int32_t>(stored));
         std::vector<unique::Slot> slots = withValues(raw);
         std::vector<int32_t> last(unique::tableEntries(stored), 0);
-        ASSERT_TRUE(unique::tryGroups<unique::PortableGroups>(slots, last, hash));
+        ASSERT_TRUE(unique::tryGroups<unique::PortableGroups>(unique::Interleaved(slots), last, hash));
         const size_t home = (uint64_t{hash(u)} * (last.size() / unique::group) >> 32) * unique::group;
         EXPECT_EQ(std::count_if(last.begin() + static_cast<ptrdiff_t>(home),
                                 last.begin() + static_cast<ptrdiff_t>(home) + unique::group,
@@ -627,8 +692,8 @@ TEST(Linking, CraftedValuesFallBackToTheSort)
             const std::vector<int32_t> want = naiveX(raw);
             std::vector<unique::Slot> slots = withValues(raw);
             std::vector<int32_t> last(unique::tableEntries(raw.size()), 0);
-            EXPECT_EQ(row.inCache ? unique::tryGroups<unique::PortableGroups>(slots, last, hash)
-                                  : unique::tryProbing(slots, last, hash),
+            EXPECT_EQ(row.inCache ? unique::tryGroups<unique::PortableGroups>(unique::Interleaved(slots), last, hash)
+                                  : unique::tryProbing(unique::Interleaved(slots), last, hash),
                       !crafting)
                 << "one table";
             const auto each = [&](const char* way, const auto& link) {
@@ -638,21 +703,21 @@ TEST(Linking, CraftedValuesFallBackToTheSort)
                 EXPECT_EQ(linksOf(slots), want) << way;
             };
             each("portable groups", [&](unique::Hashing& h) {
-                unique::linkByGroups<unique::PortableGroups>(slots, last, h, noHelpers, {});
+                unique::linkByGroups<unique::PortableGroups>(unique::Interleaved(slots), last, h, noHelpers, {});
             });
 #if defined(__x86_64__)
             each("SSE2 groups", [&](unique::Hashing& h) {
-                unique::linkByGroups<unique::SseGroups>(slots, last, h, noHelpers, {});
+                unique::linkByGroups<unique::SseGroups>(unique::Interleaved(slots), last, h, noHelpers, {});
             });
 #endif
             if (row.inCache)
                 continue;
             each("tables", [&](unique::Hashing& h) {
-                unique::linkByTables(slots, h, allHelpers, faultsOf(allHelpers));
+                unique::linkByTables(unique::Interleaved(slots), h, allHelpers, faultsOf(allHelpers));
             });
             each("parts", [&](unique::Hashing& h) {
-                unique::linkInParts(slots, h, unique::partBits(raw.size()), allHelpers.count(), allHelpers,
-                                    faultsOf(allHelpers));
+                unique::linkInParts(unique::Interleaved(slots), h, unique::partBits(raw.size()), allHelpers.count(),
+                                    allHelpers, faultsOf(allHelpers));
             });
         }
     }
@@ -675,7 +740,7 @@ TEST(Linking, BuildsTriedOnlyWithFreshHashes)
             return false;
         };
         std::vector<unique::Slot> slots = withValues(raw);
-        unique::withRetries(std::span(slots), hashing, givesUp, noHelpers, {});
+        unique::withRetries(unique::Interleaved(slots), hashing, givesUp, noHelpers, {});
         EXPECT_EQ(linksOf(slots), naiveX(raw)) << known;
         EXPECT_EQ(seen.size(), known ? size_t{1} : static_cast<size_t>(unique::tableTries)) << known;
         EXPECT_EQ(std::set<uint32_t>(seen.begin(), seen.end()).size(), seen.size()) << "hashes drawn afresh";
@@ -693,12 +758,11 @@ TEST(Linking, CraftedValuesGiveUpEarly)
     const CraftedKind k = collide(n);
     const std::vector<int32_t> raw = crafted(rng, n, k.bits, k.perPrefix, KNOWN_SEED);
     const unique::Tabulation hash(KNOWN_SEED);
-    for (const Linker& l : {Linker{"probing", unique::tryProbing},
-                            Linker{"portable groups", unique::tryGroups<unique::PortableGroups>}}) {
-        std::vector<unique::Slot> slots = withValues(raw);
+    for (const Linker& l : {Linker{"probing", probing}, Linker{"portable groups", groupsOf<unique::PortableGroups>}}) {
+        LaidOut<unique::Interleaved> slots(raw);
         std::vector<int32_t> last(unique::tableEntries(raw.size()), 0);
-        EXPECT_FALSE(l.link(slots, last, hash)) << l.name;
-        const std::vector<int32_t> X = linksOf(slots);
+        EXPECT_FALSE(l.link(slots.view(), last, hash)) << l.name;
+        const std::vector<int32_t> X = slots.links();
         EXPECT_TRUE(std::all_of(X.begin() + 500, X.end(), [](int32_t x) { return x == -7; })) << l.name;
     }
 }
@@ -726,15 +790,16 @@ TEST(Linking, ValuesCraftedAgainstAPartFallBackToTheSort)
     std::vector<unique::Slot> slots = withValues(raw);
     for (unique::Helpers* helpers : {&noHelpers, &allHelpers}) {
         const int32_t k = helpers->count();
-        EXPECT_FALSE(unique::tryParts(slots, hash, bits, *helpers, k, faultsOf(*helpers))) << k;
-        EXPECT_TRUE(unique::tryParts(slots, hash, bits, *helpers, k, faultsOf(*helpers),
+        EXPECT_FALSE(unique::tryParts(unique::Interleaved(slots), hash, bits, *helpers, k, faultsOf(*helpers))) << k;
+        EXPECT_TRUE(unique::tryParts(unique::Interleaved(slots), hash, bits, *helpers, k, faultsOf(*helpers),
                                      unique::ProbeBudget(int64_t{1} << 40)))
             << "the room held, " << k;
         EXPECT_EQ(linksOf(slots), naiveX(raw)) << k;
     }
     unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
     slots = withValues(raw);
-    unique::linkInParts(slots, hashing, bits, allHelpers.count(), allHelpers, faultsOf(allHelpers));
+    unique::linkInParts(unique::Interleaved(slots), hashing, bits, allHelpers.count(), allHelpers,
+                        faultsOf(allHelpers));
     EXPECT_EQ(linksOf(slots), naiveX(raw)) << "by the sort";
 }
 
@@ -783,33 +848,34 @@ bool same(const unique::Answer& got, const unique::Answer& want)
     return got.verdict == want.verdict && (!want.repeats() || got.value == want.value);
 }
 
-// A case's answers over its values and their X, copied into slots, as the
-// pass turns them into the tops and the repeats' values: by the caller
-// alone, or in blocks with the helpers of `helpers`, whatever the case's
-// size.
+// A case's answers over its values and their X, copied into slots laid out
+// as View, as the pass turns them into the tops and the repeats' values: by
+// the caller alone, or in blocks with the helpers of `helpers`, whatever the
+// case's size.
+template <class View>
 class Answers {
 public:
     Answers(const std::vector<int32_t>& values, const std::vector<int32_t>& X, unique::Helpers* helpers = nullptr)
         : slots(slotsOf(values, X)),
-          answers(helpers ? unique::PrefixAnswers(slots, marks, *helpers, helpers->count())
-                          : unique::PrefixAnswers(slots, marks, noHelpers, 0))
+          answers(helpers ? unique::PrefixAnswers(View(slots), marks, *helpers, helpers->count())
+                          : unique::PrefixAnswers(View(slots), marks, noHelpers, 0))
     {
     }
 
-    const unique::PrefixAnswers& get() const { return answers; }
+    const unique::PrefixAnswers<View>& get() const { return answers; }
 
 private:
     static std::vector<unique::Slot> slotsOf(const std::vector<int32_t>& values, const std::vector<int32_t>& X)
     {
-        std::vector<unique::Slot> s;
+        std::vector<unique::Slot> s(values.size());
         for (size_t i = 0; i < values.size(); ++i)
-            s.push_back({X[i], values[i]});
+            View(s).put(i, X[i], values[i]);
         return s;
     }
 
     std::vector<unique::Slot> slots;
     unique::RepeatMarks marks;
-    unique::PrefixAnswers answers;
+    unique::PrefixAnswers<View> answers;
 };
 
 // Values below alphabet, each drawn at random, and so X.
@@ -826,7 +892,7 @@ std::vector<int32_t> randomValues(std::mt19937& rng, size_t n, uint32_t alphabet
 // padded length), over cases of every count up to 100, of few values and of
 // many, the last stored slot the filler where the count is short of a power
 // of two, as the solver stores them; the pass made by the caller alone and
-// in blocks with the helpers.
+// in blocks with the helpers, over slots of each layout.
 TEST(Answers, EveryRangeOfSmallCases)
 {
     std::mt19937 rng(20261227);
@@ -837,20 +903,24 @@ TEST(Answers, EveryRangeOfSmallCases)
             if (n < static_cast<size_t>(M))
                 raw.push_back(unique::filler);
             const std::vector<int32_t> X = naiveX(raw);
-            for (unique::Helpers* helpers : {static_cast<unique::Helpers*>(nullptr), &allHelpers}) {
-                const Answers s(raw, X, helpers);
-                for (int32_t a = 0; a < M; ++a)
-                    for (int32_t b = -1; b < M; ++b)
-                        ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b)))
-                            << a << ".." << b << " of " << raw.size() << (helpers ? " with helpers" : "");
-            }
+            for (unique::Helpers* helpers : {static_cast<unique::Helpers*>(nullptr), &allHelpers})
+                inEachLayout([&](auto layout) {
+                    using View = typename decltype(layout)::type;
+                    const Answers<View> s(raw, X, helpers);
+                    for (int32_t a = 0; a < M; ++a)
+                        for (int32_t b = -1; b < M; ++b)
+                            ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b)))
+                                << a << ".." << b << " of " << raw.size() << (helpers ? " with helpers" : "")
+                                << (std::is_same_v<View, unique::Apart> ? ", apart" : "");
+                });
         }
 }
 
 // Random ranges of widths spread from 1 to the case, reversed ones and ones
 // past the stored slots among them, over a case of 2^16 + 1 values drawn
 // from 2^15 and one of 2^21 + 5 values; the pass made by the caller alone
-// and in blocks with the helpers, all of them granted or two.
+// and in blocks with the helpers, all of them granted or two, over slots of
+// each layout.
 TEST(Answers, RandomRangesOfLargerCases)
 {
     std::mt19937 rng(20261228);
@@ -860,21 +930,24 @@ TEST(Answers, RandomRangesOfLargerCases)
         const std::vector<int32_t> X = naiveX(raw);
         const auto N = static_cast<int32_t>(raw.size());
         const auto M = static_cast<int32_t>(std::bit_ceil(n));
-        for (unique::Helpers* helpers : {static_cast<unique::Helpers*>(nullptr), &allHelpers, &someGranted}) {
-            SCOPED_TRACE(helpers ? std::to_string(helpers->count()) + " helpers" : "alone");
-            const Answers s(raw, X, helpers);
-            for (int round = 0; round < 300; ++round) {
-                const auto width =
-                    static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, std::log2(N))(rng)));
-                int32_t a = static_cast<int32_t>(rng() % static_cast<uint32_t>(N - width + 1));
-                int32_t b = a + width - 1;
-                if (round % 10 == 2)
-                    std::swap(a, b); // reversed, or a single slot
-                else if (round % 10 == 5)
-                    b = N + static_cast<int32_t>(rng() % static_cast<uint32_t>(M - N + 1)) - 1;
-                ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b))) << a << ".." << b << " of " << n;
-            }
-        }
+        for (unique::Helpers* helpers : {static_cast<unique::Helpers*>(nullptr), &allHelpers, &someGranted})
+            inEachLayout([&](auto layout) {
+                using View = typename decltype(layout)::type;
+                SCOPED_TRACE(helpers ? std::to_string(helpers->count()) + " helpers" : "alone");
+                SCOPED_TRACE((std::is_same_v<View, unique::Apart> ? "apart" : "interleaved"));
+                const Answers<View> s(raw, X, helpers);
+                for (int round = 0; round < 300; ++round) {
+                    const auto width =
+                        static_cast<int32_t>(std::exp2(std::uniform_real_distribution<double>(0, std::log2(N))(rng)));
+                    int32_t a = static_cast<int32_t>(rng() % static_cast<uint32_t>(N - width + 1));
+                    int32_t b = a + width - 1;
+                    if (round % 10 == 2)
+                        std::swap(a, b); // reversed, or a single slot
+                    else if (round % 10 == 5)
+                        b = N + static_cast<int32_t>(rng() % static_cast<uint32_t>(M - N + 1)) - 1;
+                    ASSERT_TRUE(same(s.get().of({a, b}), naiveAnswer(raw, X, a, b))) << a << ".." << b << " of " << n;
+                }
+            });
     }
 }
 
@@ -968,7 +1041,8 @@ TEST(Linking, HelpersWithoutMemoryLeaveTheirParts)
     std::vector<unique::Slot> slots = withValues(raw);
     {
         const OthersOutOfMemory failing;
-        EXPECT_TRUE(unique::tryParts(slots, hash, unique::mostPartBits, allHelpers, allHelpers.count(), faultsOf(allHelpers)));
+        EXPECT_TRUE(unique::tryParts(unique::Interleaved(slots), hash, unique::mostPartBits, allHelpers,
+                                     allHelpers.count(), faultsOf(allHelpers)));
     }
     EXPECT_EQ(linksOf(slots), naiveX(raw));
 }
@@ -1177,7 +1251,7 @@ TEST(Runs, WriteTheLinesOfTheDefinition)
     std::vector<int32_t> raw = randomValues(rng, stored - 1, stored / 6);
     raw.push_back(unique::filler);
     const std::vector<int32_t> X = naiveX(raw);
-    const Answers answers(raw, X);
+    const Answers<unique::Interleaved> answers(raw, X);
     const auto M = static_cast<int32_t>(std::bit_ceil(stored));
     for (const int32_t n : {0, 1, unique::lead - 1, unique::lead, unique::lead + 1, unique::runMost - 1,
                             unique::runMost, unique::runMost + 1, 3 * unique::runMost + unique::lead / 2}) {

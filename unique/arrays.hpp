@@ -42,12 +42,24 @@ class CaseArrays {
 public:
     // `slots` emptied, with room for the case's stored slots where the
     // system grants it, its pages faulted in ahead of the values by the
-    // helpers that the plan gives them.
+    // helpers that the plan gives them. Where the plan lays the slots apart
+    // and the room is granted, they take it whole, both of its halves
+    // faulted in ahead at once.
     CaseArrays(const CasePlan& plan, Slots& slots, Helpers& helpers)
         : room(slots), stored(plan.size.stored), reserved(roomForSlots(slots, stored)),
-          ahead(std::in_place, helpers, plan.faults.teamFor(stored * sizeof(int32_t)),
-                std::initializer_list<Region>{regionOf(slots.data(), reserved ? slots.capacity() : 0)}, slotsAhead)
+          apartHere(reserved && plan.layout == Layout::apart)
     {
+        const int32_t team = plan.faults.teamFor(stored * sizeof(int32_t));
+        if (apartHere) {
+            slots.resize(stored);
+            const Apart apart(slots);
+            const Region xs = regionOf(&apart.x(0), stored), values = regionOf(&apart.value(0), stored);
+            ahead.emplace(helpers, team, std::initializer_list<Region>{xs, values}, slotsAhead);
+        } else {
+            ahead.emplace(helpers, team,
+                          std::initializer_list<Region>{regionOf(slots.data(), reserved ? slots.capacity() : 0)},
+                          slotsAhead);
+        }
     }
 
     CaseArrays(const CaseArrays&) = delete;
@@ -61,8 +73,11 @@ public:
             giveBackKept();
     }
 
+    // Whether the slots lie apart; they then take their room whole.
+    bool apart() const { return apartHere; }
+
     // The reader has stored `n` values.
-    void reached(size_t n) { ahead->reached(n * sizeof(Slot)); }
+    void reached(size_t n) { ahead->reached(n * (apartHere ? sizeof(int32_t) : sizeof(Slot))); }
 
     // Once the values are in: the pages left are the linker's to fault in.
     void valuesIn() { ahead.reset(); }
@@ -82,6 +97,7 @@ private:
     Slots& room;
     size_t stored;
     bool reserved; // and so never moved while the values come
+    bool apartHere;
     std::optional<FaultAhead> ahead;
 };
 
@@ -93,13 +109,13 @@ class KeptArrays {
 public:
     // The answers of the case whose stored slots are `slots`, as `plan`
     // says: their X linked, and the slots turned into what ranges read.
-    PrefixAnswers link(std::span<Slot> slots, const CasePlan& plan, Hashing& hashing, Helpers& helpers)
+    PrefixAnswers<Interleaved> link(Interleaved slots, const CasePlan& plan, Hashing& hashing, Helpers& helpers)
     {
         const size_t entries = tableEntries(slots.size());
         if (table.size() < entries)
             table.resize(entries);
         linkPrevious(slots, plan.link(slots, hashing.current()), hashing, helpers, std::span(table).first(entries));
-        return PrefixAnswers(slots, marks, helpers, plan.prefixTeam);
+        return PrefixAnswers<Interleaved>(slots, marks, helpers, plan.prefixTeam);
     }
 
 private:

@@ -15,6 +15,9 @@
 // - UNIQUE_PIECE_BYTES=n: a piece of a round holds some n bytes of input
 //   (default 16 KiB); a few dozen make rounds of many pieces out of small
 //   inputs.
+// - UNIQUE_APART_FROM=n: the slots of a case of more than n stored slots,
+//   past the kept room, lie apart (slots.hpp; default 2^29); 0 lays apart
+//   those of every such case.
 // - UNIQUE_HELPERS=n: the run has n helper threads (at most 8), whatever its
 //   processors and CPU quota allow, so that the threaded paths run also on
 //   one processor; by default (-1) the processors decide.
@@ -40,6 +43,9 @@
 #ifndef UNIQUE_PIECE_BYTES
 #define UNIQUE_PIECE_BYTES (16 << 10)
 #endif
+#ifndef UNIQUE_APART_FROM
+#define UNIQUE_APART_FROM (1 << 29)
+#endif
 #ifndef UNIQUE_HELPERS
 #define UNIQUE_HELPERS (-1)
 #endif
@@ -53,6 +59,7 @@ constexpr bool withMarker = UNIQUE_MARKER != 0;
 constexpr int32_t smallMost = UNIQUE_SMALL_MOST;
 constexpr int32_t roundsFrom = UNIQUE_ROUNDS_FROM;
 constexpr size_t pieceBytes = UNIQUE_PIECE_BYTES;
+constexpr size_t apartFrom = UNIQUE_APART_FROM;
 constexpr int32_t forcedHelpers = UNIQUE_HELPERS;
 constexpr bool baseIsa = UNIQUE_BASE_ISA != 0;
 #ifdef UNIQUE_SEED

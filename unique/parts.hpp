@@ -4,15 +4,17 @@
 // equal values share a part; a case has 2^partBits parts, which hold 2^14 to
 // 2^15 slots each on average, more in cases of more than 2^29 slots. Three
 // passes, each over the slots in order:
-// - count: each slot counted in its part;
+// - count: each slot counted in its part, and, where the slots lie apart
+//   (slots.hpp), its value put in its X's place;
 // - list: each part's slots listed in slot order, as 16-bit steps from the
 //   slot before, a step of 0 moving stepMost slots on without one, in one
 //   array of some 2 bytes per slot;
 // - link: each part, its slots read back from its list and linked, each to
 //   the latest before it with its value, by a table of (value, slot) pairs of
-//   the part's own that stays in the cache, each slot's X written beside its
-//   value; so that the slots are the only memory touched at random, each of
-//   their lines as few times as the parts that hold them. The
+//   the part's own that stays in the cache, each slot's X written where its
+//   value was read, beside it or in its place; so that the slots are the
+//   only memory touched at random, each of their lines as few times as the
+//   parts that hold them. The
 //   parts are linked one after another, or in a large case by a team of
 //   threads, each part by one of them.
 // A part's table is probed linearly from the home that the hash's next bits
@@ -85,7 +87,8 @@ public:
     // Links the part whose steps these are, its slots' X written beside
     // their values, under the top `bits` bits of `hash`, within `budget`;
     // false where it gives up, once its table is full or its budget spent.
-    bool link(std::span<const uint16_t> steps, std::span<Slot> slots, const Tabulation& hash, int32_t bits,
+    template <class View>
+    bool link(std::span<const uint16_t> steps, View slots, const Tabulation& hash, int32_t bits,
               ProbeBudget budget = ProbeBudget())
     {
         const int32_t entryBits = tableBits(steps.size()); // a step for each slot, and a few of 0
@@ -98,9 +101,10 @@ public:
         // being linked at least, `ahead` of them at a time.
         Cursor at{0, -1};
         size_t read = readSlots(steps, at, 0, ring.size());
-        const auto slotOf = [&](size_t k) { return ring[k % ring.size()]; };
+        const auto slotOf = [&](size_t k) { return static_cast<size_t>(ring[k % ring.size()]); };
+        const auto valueOf = [&](size_t i) { return View::linksInX ? slots.x(i) : slots.value(i); };
         const auto home = [&](size_t k) -> uint32_t {
-            return (hash(slots[static_cast<size_t>(slotOf(k))].value) << bits) >> (32 - entryBits);
+            return (hash(valueOf(slotOf(k))) << bits) >> (32 - entryBits);
         };
         std::array<uint32_t, near> homes; // of slots k to k + near - 1, at k % near
         for (size_t k = 0; k < std::min(read, near); ++k)
@@ -110,15 +114,14 @@ public:
             if (k % ahead == 0 && read == k + ahead)
                 read = readSlots(steps, at, read, k + ring.size());
             if (k + ahead < read)
-                prefetch(&slots[static_cast<size_t>(slotOf(k + ahead))]);
+                prefetch(&slots.x(slotOf(k + ahead)));
             size_t h = homes[k % near];
             if (k + near < read) {
                 homes[k % near] = home(k + near);
                 prefetch(&table[homes[k % near]]);
             }
-            const int32_t slot = slotOf(k);
-            Slot& linked = slots[static_cast<size_t>(slot)];
-            const int32_t v = linked.value;
+            const size_t slot = slotOf(k);
+            const int32_t v = valueOf(slot);
             while (table[h].slot != 0 && table[h].value != v) {
                 if (!budget.spend())
                     return false;
@@ -126,8 +129,8 @@ public:
             }
             if (table[h].slot == 0 && --room < 0)
                 return false;
-            linked.x = table[h].slot;
-            table[h] = {v, slot + 1};
+            slots.x(slot) = table[h].slot;
+            table[h] = {v, static_cast<int32_t>(slot) + 1};
         }
         return true;
     }
@@ -172,7 +175,8 @@ private:
 // taken into a PartLinker of its own; false where a part gave up, after
 // which no part is taken. The caller's linker, `mine`, is made before the
 // team starts, and a helper that finds no memory for its own takes no part.
-inline bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, std::span<Slot> slots,
+template <class View>
+bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, View slots,
                       const Tabulation& hash, int32_t bits, size_t largest, PartLinker& mine, Team& team,
                       ProbeBudget budget)
 {
@@ -226,15 +230,19 @@ struct PartBlock {
     std::vector<int32_t> last;
 };
 
-// Count: the parts' slots of one block; the first slot of each part in the
+// Count: the parts' slots of one block, each slot's value put in its X's
+// place where the link reads it there; the first slot of each part in the
 // block kept where `firsts`, as a block after the first needs it.
-template <bool firsts>
-void countBlock(std::span<const Slot> slots, const Tabulation& hash, const PartOf& partOf, PartBlock& b)
+template <bool firsts, class View>
+void countBlock(View slots, const Tabulation& hash, const PartOf& partOf, PartBlock& b)
 {
     std::fill(b.entries.begin(), b.entries.end(), 0);
     std::fill(b.last.begin(), b.last.end(), b.from - 1);
     for (int32_t i = b.from; i < b.to; ++i) {
-        const size_t p = partOf(hash(slots[static_cast<size_t>(i)].value));
+        const int32_t v = slots.value(static_cast<size_t>(i));
+        if constexpr (View::linksInX)
+            slots.x(static_cast<size_t>(i)) = v;
+        const size_t p = partOf(hash(v));
         if constexpr (firsts)
             b.first[p] = b.last[p] < b.from ? i : b.first[p];
         b.entries[p] += entriesOf(static_cast<uint32_t>(i - b.last[p]));
@@ -274,7 +282,8 @@ inline size_t joinBlocks(std::span<PartBlock> blocks, std::span<uint32_t> start)
 
 // List: the steps of one counted block's slots, each part's where the join
 // put them.
-inline void listBlock(std::span<const Slot> slots, std::span<const uint32_t> start, const Tabulation& hash,
+template <class View>
+void listBlock(View slots, std::span<const uint32_t> start, const Tabulation& hash,
                       const PartOf& partOf, PartBlock& b, uint16_t* steps)
 {
     std::vector<int32_t>& latest = b.first;
@@ -282,7 +291,7 @@ inline void listBlock(std::span<const Slot> slots, std::span<const uint32_t> sta
     for (size_t p = 0; p < end.size(); ++p)
         end[p] += start[p];
     for (int32_t i = b.from; i < b.to; ++i) {
-        const size_t p = partOf(hash(slots[static_cast<size_t>(i)].value));
+        const size_t p = partOf(hash(slots.value(static_cast<size_t>(i))));
         auto step = static_cast<uint32_t>(i - latest[p]);
         latest[p] = i;
         uint32_t& k = end[p];
@@ -294,8 +303,9 @@ inline void listBlock(std::span<const Slot> slots, std::span<const uint32_t> sta
 
 // Count: the slots in blocks, a block each for the caller and up to
 // `together` of the run's helpers, each block's parts counted.
-inline std::vector<PartBlock> countBlocks(std::span<const Slot> slots, const Tabulation& hash, const PartOf& partOf,
-                                          size_t parts, Helpers& helpers, int32_t together)
+template <class View>
+std::vector<PartBlock> countBlocks(View slots, const Tabulation& hash, const PartOf& partOf, size_t parts,
+                                   Helpers& helpers, int32_t together)
 {
     Team team(helpers, together);
     const int64_t stored = static_cast<int64_t>(slots.size()), threads = team.size() + 1;
@@ -322,7 +332,8 @@ inline std::vector<PartBlock> countBlocks(std::span<const Slot> slots, const Tab
 // links starts once the steps and the caller's linker have their room, so
 // that its threads take none of it. The helpers that `faults` names and the
 // team leaves fault in the pages of the steps ahead of the list.
-inline bool tryParts(std::span<Slot> slots, const Tabulation& hash, int32_t bits, Helpers& helpers, int32_t together,
+template <class View>
+bool tryParts(View slots, const Tabulation& hash, int32_t bits, Helpers& helpers, int32_t together,
                      const FaultPlan& faults, ProbeBudget budget = ProbeBudget())
 {
     const size_t parts = size_t{1} << bits;
@@ -375,7 +386,8 @@ constexpr int32_t unevenSlack = 32;
 // 2^20 or more half as long. Parts far from even in their distinct values,
 // as values crafted against the hash make them, would hold more than their
 // tables take; a value that fills much of the case counts once.
-inline bool partsPay(std::span<const Slot> slots, const Tabulation& hash, int32_t bits)
+template <class View>
+bool partsPay(View slots, const Tabulation& hash, int32_t bits)
 {
     const size_t runs = std::max<size_t>(sampleSlots / sampleRun, 1);
     std::array<uint64_t, (1 << 16) / 64> seen{};
@@ -385,7 +397,7 @@ inline bool partsPay(std::span<const Slot> slots, const Tabulation& hash, int32_
     for (size_t r = 0; r < runs; ++r) {
         const size_t from = slots.size() > sampleSlots ? r * (slots.size() - sampleRun) / (runs - 1) : r * sampleRun;
         for (size_t i = from; i < std::min(from + sampleRun, slots.size()); ++i) {
-            const uint32_t h = hash(slots[i].value);
+            const uint32_t h = hash(slots.value(i));
             uint64_t& w = seen[(h & 0xffff) / 64];
             const uint64_t bit = uint64_t{1} << (h % 64);
             if ((w & bit) == 0) {

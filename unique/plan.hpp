@@ -1,8 +1,9 @@
 // A case's plan: every choice that its stages take, made here from the
 // case's size and the run's helpers, and, for the build of X, from a sample
 // of its values under the run's hash. The stages take what it decided and
-// decide nothing again: which room the case takes, how X is built, whether
-// the ranges go in rounds, every team's size and every bound of size.
+// decide nothing again: which room the case takes and how its slots lie,
+// how X is built, whether the ranges go in rounds, every team's size and
+// every bound of size.
 #pragma once
 
 #include "faults.hpp"
@@ -72,7 +73,8 @@ public:
         : size(of), kept(of.stored <= static_cast<size_t>(smallMost)), faults{runHelpers, faultAheadFrom},
           prefixTeam(of.stored >= prefixTogetherFrom ? runHelpers : 0),
           roundsTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, roundHelpersMost) : 0),
-          runWay(of.stored < splitFrom ? RunWay::fused : RunWay::split), helpers(runHelpers)
+          runWay(of.stored < splitFrom ? RunWay::fused : RunWay::split),
+          layout(!kept && of.stored > apartFrom ? Layout::apart : Layout::interleaved), helpers(runHelpers)
     {
     }
 
@@ -83,7 +85,8 @@ public:
     // does: cases of 2^16 + 1 random values took 1.3 times as long a value
     // as those of 2^16 with a table probed entry by entry, whose probes' end
     // is mispredicted about once a slot.
-    LinkPlan link(std::span<const Slot> slots, const Tabulation& hash) const
+    template <class View>
+    LinkPlan link(View slots, const Tabulation& hash) const
     {
         const int32_t bits = partBits(size.stored);
         if (!kept && size.stored >= partsFrom && partsPay(slots, hash, bits))
@@ -99,6 +102,15 @@ public:
     int32_t prefixTeam;  // helpers of the prefix pass beside the caller
     int32_t roundsTeam;  // helpers of the ranges' rounds; none: the ranges are answered as read
     RunWay runWay;       // of the ranges answered as read
+    // How the slots lie, where their room is granted whole: apart in a case
+    // of more than apartFrom stored slots (knobs.hpp), side by side up to
+    // it. On 15 processors, cases of 2^30 values and 10^6 ranges took 6.2 s
+    // apart against 7.4 s side by side (21.5 s of CPU time against 26.3);
+    // of 2^29 values, which stay side by side, 3.00 s apart against
+    // 3.17-3.28, where the answers of as many ranges as values, which read
+    // two lines each apart, would take back the gain: cases of 2^26 values
+    // and as many ranges took 0.99 times as long apart, 1.06 on one core.
+    Layout layout;
 
 private:
     int32_t helpers;

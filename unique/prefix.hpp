@@ -12,12 +12,13 @@
 // earlier occurrence of its own value.
 //
 // The pass puts each slot's top in place of its X and the repeat's value in
-// place of its value, both in the slot's 8 bytes (slots.hpp), and marks the
+// place of its value, both in the slot's 8 bytes, or, where the slots lie
+// apart, in the two halves of their room (slots.hpp), and marks the
 // slots whose X is not 0 in a bit each,
 // 64 slots a word, beside the last such slot before each word, the two in
 // 16 bytes that never straddle a cache line: a slot's last is the highest
 // mark of its word up to it, or else the last before the word. So a range
-// reads its end's slot, one line, and a line of the marks, which weigh 0.25
+// reads its end's slot, one line (two where they lie apart), and a line of the marks, which weigh 0.25
 // bytes a slot and stay in the cache far longer, whatever its width. Only
 // the marker needs the marks: the build without it neither makes nor reads
 // them.
@@ -74,7 +75,9 @@ struct RepeatMarks {
 };
 
 // The answers of a case's ranges, over the tops and values that the pass
-// left in the stored slots in place of X and of the values.
+// left in the stored slots, laid out as View (slots.hpp), in place of X and
+// of the values.
+template <class View>
 class PrefixAnswers {
 public:
     // Turns the X of each of the stored `slots` into its top and its value
@@ -84,11 +87,10 @@ public:
     // a block of whole words: each block's largest X first, with its value
     // and its last slot that repeats, so that each then starts the pass from
     // what the blocks before it leave.
-    PrefixAnswers(std::span<Slot> slots, RepeatMarks& marks, Helpers& helpers, int32_t team)
-        : at(slots.data()), words((marks.fit(slots.size()), marks.words.data())),
-          stored(static_cast<int32_t>(slots.size()))
+    PrefixAnswers(View slots, RepeatMarks& marks, Helpers& helpers, int32_t team)
+        : at(slots), words((marks.fit(slots.size()), marks.words.data())), stored(static_cast<int32_t>(slots.size()))
     {
-        Slot* const s = slots.data();
+        const View s = slots;
         if (team == 0) {
             fill(s, marks.words.data(), 0, stored, Reached{});
             return;
@@ -124,7 +126,7 @@ public:
     [[gnu::always_inline]] void prefetch(Range r) const
     {
         const auto end = static_cast<size_t>(std::min(max(r.b, 0), stored - 1));
-        unique::prefetch(&at[end]);
+        at.fetch(end);
         if constexpr (withMarker)
             unique::prefetch(&words[end / RepeatMarks::wordSlots]);
     }
@@ -136,16 +138,15 @@ public:
         if (r.a > r.b || r.b >= stored) [[unlikely]]
             return beyond(r);
         const auto b = static_cast<uint32_t>(r.b);
-        const Slot end = at[b];
-        const int32_t top = end.x;
+        const int32_t top = at.x(b), value = at.value(b);
         if constexpr (!withMarker)
-            return {r.a < top ? top : -1, end.value};
+            return {r.a < top ? top : -1, value};
         const MarkWord& marked = words[b / RepeatMarks::wordSlots];
         const uint64_t upTo = marked.word << (RepeatMarks::wordSlots - 1 - b % RepeatMarks::wordSlots);
         const int32_t last = upTo != 0 ? r.b - std::countl_zero(upTo) : marked.lastBefore;
         int32_t verdict = r.a > last ? 0 : -1;
         verdict = r.a < top ? top : verdict;
-        return {verdict, end.value};
+        return {verdict, value};
     }
 
 private:
@@ -163,12 +164,12 @@ private:
     };
 
     // What the slots from..to-1 reach by themselves.
-    static Reached reached(const Slot* s, int32_t from, int32_t to)
+    static Reached reached(View s, int32_t from, int32_t to)
     {
         Reached r;
         for (int32_t i = from; i < to; ++i) {
-            const int32_t x = s[i].x;
-            r.repeated = x > r.top ? s[i].value : r.repeated;
+            const int32_t x = s.x(static_cast<size_t>(i));
+            r.repeated = x > r.top ? s.value(static_cast<size_t>(i)) : r.repeated;
             r.top = max(r.top, x);
             r.last = x != 0 ? i : r.last;
         }
@@ -178,19 +179,19 @@ private:
     // The tops, the repeats' values and the marks of the slots from..to-1,
     // `from` the first of a word, from their X and values, after slots that
     // reach `before`.
-    static void fill(Slot* s, MarkWord* words, int32_t begin, int32_t n, const Reached& before)
+    static void fill(View s, MarkWord* words, int32_t begin, int32_t n, const Reached& before)
     {
         int32_t top = before.top, last = before.last, repeated = before.repeated;
         for (int32_t from = begin; from < n; from += RepeatMarks::wordSlots) {
             const int32_t to = std::min(from + RepeatMarks::wordSlots, n);
             uint64_t word = 0;
             for (int32_t i = from; i < to; ++i) {
-                const int32_t x = s[i].x, v = s[i].value;
+                const int32_t x = s.x(static_cast<size_t>(i)), v = s.value(static_cast<size_t>(i));
                 repeated = x > top ? v : repeated;
                 top = max(top, x);
                 if constexpr (withMarker)
                     word |= static_cast<uint64_t>(x != 0) << (i - from);
-                s[i] = {top, repeated};
+                s.put(static_cast<size_t>(i), top, repeated);
             }
             if constexpr (!withMarker)
                 continue;
@@ -226,7 +227,7 @@ private:
         return {repeatsAt(z - 1) || repeatsAt(z) ? -1 : 0, 0};
     }
 
-    const Slot* at;
+    View at;
     const MarkWord* words;
     int32_t stored;
 };

@@ -62,14 +62,15 @@ struct EntryBits {
 // past the home entries run out of its ProbeBudget.
 // A function of its own, never inlined: inlined into the case loop, its loop
 // lost registers to it.
-[[gnu::noinline]] inline bool tryProbing(std::span<Slot> slots, std::span<int32_t> last, const Tabulation& hash)
+template <class View>
+[[gnu::noinline]] bool tryProbing(View slots, std::span<int32_t> last, const Tabulation& hash)
 {
     const auto stored = static_cast<int32_t>(slots.size());
     const size_t entries = last.size();
     const EntryBits bits(stored);
     const int32_t idxMask = bits.idxMask;
     const auto home = [&](uint32_t h) { return static_cast<size_t>(uint64_t{h} * entries >> 32); };
-    const auto valueAt = [&](int32_t i) -> const int32_t& { return slots[static_cast<size_t>(i)].value; };
+    const auto valueAt = [&](int32_t i) -> const int32_t& { return slots.value(static_cast<size_t>(i)); };
     ProbeBudget budget;
     // Each slot's hash is worked out once, when the slot is `hashAhead`
     // ahead, and kept in `hashes` until its turn.
@@ -101,7 +102,7 @@ struct EntryBits {
                 return false;
             h = h + 1 == entries ? 0 : h + 1;
         }
-        slots[static_cast<size_t>(i)].x = e & idxMask;
+        slots.x(static_cast<size_t>(i)) = e & idxMask;
         last[h] = t | (i + 1);
     }
     return true;
@@ -121,19 +122,19 @@ struct EntryBits {
 // value or a full group, is probed in full, each entry compared and each
 // full group passed costing the budget as tryProbing's probes do. The
 // groups are compared by `Groups`, one of the kernels' twins.
-template <class Groups>
-bool tryGroups(std::span<Slot> slots, std::span<int32_t> last, const Tabulation& hash)
+template <class Groups, class View>
+bool tryGroups(View slots, std::span<int32_t> last, const Tabulation& hash)
 {
     const auto stored = static_cast<int32_t>(slots.size());
     const uint64_t groups = last.size() / group;
     const EntryBits bits(stored);
     const int32_t idxMask = bits.idxMask;
-    const auto valueAt = [&](int32_t e) { return slots[static_cast<size_t>(std::max((e & idxMask) - 1, 0))].value; };
+    const auto valueAt = [&](int32_t e) { return slots.value(static_cast<size_t>(std::max((e & idxMask) - 1, 0))); };
     ProbeBudget budget;
     for (int32_t i = 0; i < stored; ++i) {
         budget.slot();
-        Slot& slot = slots[static_cast<size_t>(i)];
-        const int32_t v = slot.value;
+        int32_t& x = slots.x(static_cast<size_t>(i));
+        const int32_t v = slots.value(static_cast<size_t>(i));
         const uint32_t h = hash(v);
         const int32_t t = bits.tag(h);
         int32_t* g = last.data() + (h * groups >> 32) * group;
@@ -142,7 +143,7 @@ bool tryGroups(std::span<Slot> slots, std::span<int32_t> last, const Tabulation&
         const int32_t e = g[first];
         const bool found = s.match != 0 && valueAt(e) == v;
         if (found || (s.match == 0 && s.empty != 0)) [[likely]] {
-            slot.x = found ? e & idxMask : 0;
+            x = found ? e & idxMask : 0;
             g[found ? first : static_cast<size_t>(std::countr_zero(s.empty))] = t | (i + 1);
             continue;
         }
@@ -159,7 +160,7 @@ bool tryGroups(std::span<Slot> slots, std::span<int32_t> last, const Tabulation&
             if (entry == nullptr && at.empty != 0)
                 entry = &g[std::countr_zero(at.empty)];
             if (entry != nullptr) {
-                slot.x = *entry & idxMask;
+                x = *entry & idxMask;
                 *entry = t | (i + 1);
                 break;
             }
@@ -179,14 +180,15 @@ bool tryGroups(std::span<Slot> slots, std::span<int32_t> last, const Tabulation&
 // that `faults` names fault in as it is written, and the slots' X take the
 // sort's halves in turn, and the third pass ends in the scratch. O(stored)
 // time.
-inline void linkBySort(std::span<Slot> slots, Helpers& helpers, const FaultPlan& faults,
+template <class View>
+void linkBySort(View slots, Helpers& helpers, const FaultPlan& faults,
                        std::span<int32_t> scratch = {})
 {
     constexpr int32_t digitBits = 11, digits = 3;
     constexpr uint32_t digitMask = (1u << digitBits) - 1;
     const auto stored = static_cast<int32_t>(slots.size());
     const auto digit = [&](int32_t slot, int32_t d) {
-        return static_cast<uint32_t>(slots[static_cast<size_t>(slot)].value) >> (digitBits * d) & digitMask;
+        return static_cast<uint32_t>(slots.value(static_cast<size_t>(slot))) >> (digitBits * d) & digitMask;
     };
     std::vector<std::array<int32_t, (1 << digitBits) + 1>> starts(digits);
     std::optional<Room<int32_t>> own;
@@ -198,7 +200,7 @@ inline void linkBySort(std::span<Slot> slots, Helpers& helpers, const FaultPlan&
     for (auto& s : starts)
         std::partial_sum(s.begin(), s.end(), s.begin());
     int32_t* const s = scratch.data();
-    const auto t = [&](int32_t k) -> int32_t& { return slots[static_cast<size_t>(k)].x; };
+    const auto t = [&](int32_t k) -> int32_t& { return slots.x(static_cast<size_t>(k)); };
     {
         const Region fresh = regionOf(s, own ? slots.size() : 0);
         const FaultAhead ahead(helpers, faults.teamFor(fresh.bytes), {fresh});
@@ -212,9 +214,8 @@ inline void linkBySort(std::span<Slot> slots, Helpers& helpers, const FaultPlan&
     int32_t before = 0, beforeSlot = -1; // the value of the slot before in the order, and that slot
     for (int32_t k = 0; k < stored; ++k) {
         const int32_t slot = s[k];
-        Slot& at = slots[static_cast<size_t>(slot)];
-        const int32_t v = at.value;
-        at.x = k > 0 && v == before ? beforeSlot + 1 : 0;
+        const int32_t v = slots.value(static_cast<size_t>(slot));
+        slots.x(static_cast<size_t>(slot)) = k > 0 && v == before ? beforeSlot + 1 : 0;
         before = v;
         beforeSlot = slot;
     }
@@ -238,8 +239,8 @@ struct LinkPlan {
 // `scratch` where it has a slot for each. With the known seed, values
 // crafted against its hash in the last 1% of a case of 10^7 values took
 // 2.2 times as long as random values where the table was built thrice.
-template <class Build>
-void withRetries(std::span<Slot> slots, Hashing& hashing, Build build, Helpers& helpers, const FaultPlan& faults,
+template <class View, class Build>
+void withRetries(View slots, Hashing& hashing, Build build, Helpers& helpers, const FaultPlan& faults,
                  std::span<int32_t> scratch = {})
 {
     for (int32_t k = 0; k < tableTries; ++k) {
@@ -254,8 +255,8 @@ void withRetries(std::span<Slot> slots, Hashing& hashing, Build build, Helpers& 
 // X over the slots from `table`, room for tableEntries(slots.size()) entries that
 // stays in or near the cache, by tryGroups with the groups of `Kernel`: the
 // table is zeroed before each build, and taken for the sort's scratch.
-template <class Kernel = Groups>
-void linkByGroups(std::span<Slot> slots, std::span<int32_t> table, Hashing& hashing, Helpers& helpers,
+template <class Kernel = Groups, class View>
+void linkByGroups(View slots, std::span<int32_t> table, Hashing& hashing, Helpers& helpers,
                   const FaultPlan& faults)
 {
     const auto build = [slots, table](const Tabulation& hash) {
@@ -268,7 +269,8 @@ void linkByGroups(std::span<Slot> slots, std::span<int32_t> table, Hashing& hash
 // X over the slots from tables larger than the cache, by tryProbing: each build
 // takes a table mapped afresh, so that the pages that no entry was written to
 // are never touched, where zeroing it would touch every one.
-inline void linkByTables(std::span<Slot> slots, Hashing& hashing, Helpers& helpers, const FaultPlan& faults)
+template <class View>
+void linkByTables(View slots, Hashing& hashing, Helpers& helpers, const FaultPlan& faults)
 {
     const auto build = [slots](const Tabulation& hash) {
         const size_t entries = tableEntries(slots.size());
@@ -281,7 +283,8 @@ inline void linkByTables(std::span<Slot> slots, Hashing& hashing, Helpers& helpe
 // X over the slots in parts chosen by `bits` bits of the hash, by tryParts, the
 // parts counted, listed and linked by the caller and `team` of the run's
 // helpers.
-inline void linkInParts(std::span<Slot> slots, Hashing& hashing, int32_t bits, int32_t team, Helpers& helpers,
+template <class View>
+void linkInParts(View slots, Hashing& hashing, int32_t bits, int32_t team, Helpers& helpers,
                         const FaultPlan& faults)
 {
     const auto build = [slots, bits, team, &helpers, &faults](const Tabulation& hash) {
@@ -292,7 +295,8 @@ inline void linkInParts(std::span<Slot> slots, Hashing& hashing, int32_t bits, i
 
 // X of the stored slots as `how` says; a table of groups in `kept`, where
 // the case has the kept room, or else in zeros of its own.
-inline void linkPrevious(std::span<Slot> slots, const LinkPlan& how, Hashing& hashing, Helpers& helpers,
+template <class View>
+void linkPrevious(View slots, const LinkPlan& how, Hashing& hashing, Helpers& helpers,
                          std::span<int32_t> kept = {})
 {
     switch (how.way) {

@@ -136,6 +136,22 @@ struct NoProgress {
     void operator()(size_t) const {}
 };
 
+// The values of a case of `size`, a batch at a time, each batch given to
+// `store(from, values)`, and `reached(n)` told the n values stored so far.
+template <class Store, class Progress>
+void readBatches(Reader& in, const CaseSize& size, Store&& store, Progress&& reached)
+{
+    std::array<int32_t, batch> some;
+    for (int32_t i = 0; i < size.values;) {
+        int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(size.values - i, batch))));
+        if (n == 0)
+            some[0] = in.number(), n = 1;
+        store(static_cast<size_t>(i), std::span<const int32_t>(some.data(), static_cast<size_t>(n)));
+        i += n;
+        reached(static_cast<size_t>(i));
+    }
+}
+
 // The values of a case of `size`, appended to `slots`, emptied first, as
 // they come, and then its first filler slot where it has one (slots.hpp);
 // each time a batch is in, `reached(n)` is told the n values stored so far.
@@ -146,21 +162,28 @@ template <class Progress = NoProgress>
 [[gnu::noinline]] void readValues(Reader& in, const CaseSize& size, Slots& slots, Progress&& reached = {})
 {
     slots.clear();
-    std::array<int32_t, batch> some;
-    for (int32_t i = 0; i < size.values;) {
-        int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(size.values - i, batch))));
-        if (n == 0)
-            some[0] = in.number(), n = 1;
-        const size_t from = slots.size();
-        slots.resize(from + static_cast<size_t>(n)); // their X left for the build of X
+    const auto store = [&slots](size_t from, std::span<const int32_t> values) {
+        slots.resize(from + values.size()); // their X left for the build of X
         Slot* const to = slots.data() + from;
-        for (int32_t k = 0; k < n; ++k)
-            to[k].value = some[static_cast<size_t>(k)];
-        i += n;
-        reached(static_cast<size_t>(i));
-    }
+        for (size_t k = 0; k < values.size(); ++k)
+            to[k].value = values[k];
+    };
+    readBatches(in, size, store, reached);
     if (slots.size() < size.stored)
         slots.push_back({0, filler});
+}
+
+// The values of a case of `size` into the stored slots of `apart`, which
+// has their room, and then its first filler slot where it has one.
+template <class Progress = NoProgress>
+[[gnu::noinline]] void readValues(Reader& in, const CaseSize& size, const Apart& apart, Progress&& reached = {})
+{
+    const auto store = [&apart](size_t from, std::span<const int32_t> values) {
+        std::copy(values.begin(), values.end(), &apart.value(from));
+    };
+    readBatches(in, size, store, reached);
+    if (static_cast<size_t>(size.values) < size.stored)
+        apart.value(size.stored - 1) = filler;
 }
 
 } // namespace unique

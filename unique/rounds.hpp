@@ -109,9 +109,10 @@ public:
     };
 
     // The second step: each of the first n pieces' ranges answered.
+    template <class Answers>
     class AnswerStep {
     public:
-        AnswerStep(Round& r, size_t n, const PrefixAnswers& a) : round(r), answers(a), next(n) {}
+        AnswerStep(Round& r, size_t n, const Answers& a) : round(r), answers(a), next(n) {}
         void operator()(int32_t, const Team::Stop& stop)
         {
             for (size_t i = next.next(stop); i < next.size(); i = next.next(stop))
@@ -120,7 +121,7 @@ public:
 
     private:
         Round& round;
-        const PrefixAnswers& answers;
+        const Answers& answers;
         Shares next;
     };
 
@@ -217,7 +218,8 @@ private:
         done[i].whole = q == e;
     }
 
-    void answerPiece(size_t i, const PrefixAnswers& answers)
+    template <class Answers>
+    void answerPiece(size_t i, const Answers& answers)
     {
         PieceDone& p = done[i];
         const int32_t* const v = numbersOf(i);
@@ -287,8 +289,9 @@ private:
 // comes only there: the last ranges of the case, those of input that comes
 // a little at a time, those past a token that only the reader's own parse
 // takes, and those of a token longer than lookBack bytes.
-inline void answerInRounds(Reader& in, int32_t Q, int32_t M, const PrefixAnswers& answers, kit::Writer& out,
-                           Team& team, RoundBuffers& buffers)
+template <class Answers>
+void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, kit::Writer& out, Team& team,
+                    RoundBuffers& buffers)
 {
     size_t owedPieces = 0; // pieces whose lines wait to be written, of the round in buffers `owed`
     size_t owed = 0;
@@ -356,8 +359,9 @@ inline void answerInRounds(Reader& in, int32_t Q, int32_t M, const PrefixAnswers
 // in rounds of a team of plan.roundsTeam of the run's helpers, where the
 // system grants it and the rounds' buffers; otherwise as read, the way
 // plan.runWay says.
-inline void answerRanges(Reader& in, int32_t Q, const CasePlan& plan, const PrefixAnswers& answers,
-                         kit::Writer& out, Helpers& helpers)
+template <class Answers>
+void answerRanges(Reader& in, int32_t Q, const CasePlan& plan, const Answers& answers, kit::Writer& out,
+                  Helpers& helpers)
 {
     if (plan.roundsTeam > 0) {
         Team team(helpers, plan.roundsTeam);

@@ -11,6 +11,7 @@
 
 #include "max.hpp"
 #include "memory.hpp"
+#include "prefetch.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -68,6 +69,57 @@ struct SlotAllocator {
 
 // A case's stored slots, which grow as its values are read.
 using Slots = std::vector<Slot, SlotAllocator>;
+
+// The two layouts of a case's stored slots, each a view of the same room of
+// 8 bytes a slot, through which every stage from the build of X on reads and
+// writes them: X and the value of a slot side by side, so that a range's
+// answer reads one line; or apart, the X of every slot in the room's first
+// half and the values in its second, so that the parts' link, which reads
+// each slot's value and writes its X at random, touches half the room: the
+// count puts each value in its X's place first. The case's plan says which.
+class Interleaved {
+public:
+    static constexpr bool linksInX = false; // the parts' link reads the value beside X
+
+    explicit Interleaved(std::span<Slot> slots) : s(slots.data()), n(slots.size()) {}
+
+    size_t size() const { return n; }
+    int32_t& x(size_t i) const { return s[i].x; }
+    int32_t& value(size_t i) const { return s[i].value; }
+    // Both of slot i, in one line.
+    void put(size_t i, int32_t x, int32_t value) const { s[i] = {x, value}; }
+    // The lines of slot i asked for.
+    void fetch(size_t i) const { prefetch(s + i); }
+
+private:
+    Slot* s;
+    size_t n;
+};
+
+class Apart {
+public:
+    static constexpr bool linksInX = true; // the parts' link reads the value that the count put in X's place
+
+    // The room of `slots`, whose size is the case's stored slots.
+    explicit Apart(std::span<Slot> slots)
+        : xs(reinterpret_cast<int32_t*>(slots.data())), values(xs + slots.size()), n(slots.size())
+    {
+    }
+
+    size_t size() const { return n; }
+    int32_t& x(size_t i) const { return xs[i]; }
+    int32_t& value(size_t i) const { return values[i]; }
+    void put(size_t i, int32_t x, int32_t value) const { xs[i] = x, values[i] = value; }
+    void fetch(size_t i) const { prefetch(xs + i), prefetch(values + i); }
+
+private:
+    int32_t* xs;
+    int32_t* values;
+    size_t n;
+};
+
+// Which of the two a case takes.
+enum class Layout { interleaved, apart };
 
 // X of a slot i past the stored ones.
 constexpr int32_t xPastStored(int32_t i)

@@ -27,7 +27,8 @@
 //   slots' room included, before the next header is read;
 // - reader.hpp: its values read into its slots, and padded with -1 to a
 //   power-of-two length (slots.hpp), of which only the first filler slot is
-//   stored;
+//   stored; each slot's X and value side by side, or for the largest cases
+//   apart, as the plan says;
 // - previous.hpp: X, where X[i] is one plus the slot of the previous
 //   occurrence of the value in slot i (0 for a first occurrence), written
 //   beside the value, from one hash table or, for a large case of many
@@ -130,15 +131,25 @@ int main(int argc, char** argv)
             const CasePlan plan(CaseSize(header.M), helpers.count());
             if (plan.kept) {
                 readValues(in, plan.size, slots);
-                answerRanges(in, header.Q, plan, kept.link(slots, plan, hashing, helpers), out, helpers);
+                answerRanges(in, header.Q, plan, kept.link(Interleaved(slots), plan, hashing, helpers), out, helpers);
             } else {
                 CaseArrays arrays(plan, slots, helpers);
-                readValues(in, plan.size, slots, [&arrays](size_t n) { arrays.reached(n); });
-                arrays.valuesIn();
-                linkPrevious(slots, plan.link(slots, hashing.current()), hashing, helpers);
-                RepeatMarks marks;
-                const PrefixAnswers answers(slots, marks, helpers, plan.prefixTeam);
-                answerRanges(in, header.Q, plan, answers, out, helpers);
+                const auto reached = [&arrays](size_t n) { arrays.reached(n); };
+                // Once the values are in, laid out as `view` says.
+                const auto linkAndAnswer = [&](auto view) {
+                    arrays.valuesIn();
+                    linkPrevious(view, plan.link(view, hashing.current()), hashing, helpers);
+                    RepeatMarks marks;
+                    const PrefixAnswers answers(view, marks, helpers, plan.prefixTeam);
+                    answerRanges(in, header.Q, plan, answers, out, helpers);
+                };
+                if (arrays.apart()) {
+                    readValues(in, plan.size, Apart(slots), reached);
+                    linkAndAnswer(Apart(slots));
+                } else {
+                    readValues(in, plan.size, slots, reached);
+                    linkAndAnswer(Interleaved(slots));
+                }
             }
             out.put("\n");
             cases.leave();
