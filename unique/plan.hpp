@@ -109,7 +109,8 @@ public:
     // of 2^29 values, which stay side by side, 3.00 s apart against
     // 3.17-3.28, where the answers of as many ranges as values, which read
     // two lines each apart, would take back the gain: cases of 2^26 values
-    // and as many ranges took 0.99 times as long apart, 1.06 on one core.
+    // and as many ranges took 1.09 times as long apart on one core, and
+    // 0.87-1.05 times unpinned.
     Layout layout;
 
 private:

@@ -88,8 +88,9 @@ public:
     int32_t& value(size_t i) const { return s[i].value; }
     // Both of slot i, in one line.
     void put(size_t i, int32_t x, int32_t value) const { s[i] = {x, value}; }
-    // The lines of slot i asked for.
-    void fetch(size_t i) const { prefetch(s + i); }
+    // The lines of slot i asked for; always inline, as prefetch() is, or a
+    // call that only asks for lines may be dropped.
+    [[gnu::always_inline]] void fetch(size_t i) const { prefetch(s + i); }
 
 private:
     Slot* s;
@@ -110,7 +111,7 @@ public:
     int32_t& x(size_t i) const { return xs[i]; }
     int32_t& value(size_t i) const { return values[i]; }
     void put(size_t i, int32_t x, int32_t value) const { xs[i] = x, values[i] = value; }
-    void fetch(size_t i) const { prefetch(xs + i), prefetch(values + i); }
+    [[gnu::always_inline]] void fetch(size_t i) const { prefetch(xs + i), prefetch(values + i); }
 
 private:
     int32_t* xs;
