@@ -1,7 +1,8 @@
 // A case's slots: its values padded with the filler -1 to a power-of-two
 // length, of which only the values and the first filler slot are stored,
-// each with its X beside it; and what every slot past the stored ones
-// holds, which each stage that meets such a slot takes from here.
+// each with its X beside it or, in the largest cases, apart; the views of
+// the two layouts; and what every slot past the stored ones holds, which
+// each stage that meets such a slot takes from here.
 //
 // Every filler slot after the first follows another -1, so that its X is
 // its own slot, the largest X can be: a range that reaches past the stored
