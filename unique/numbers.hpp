@@ -156,10 +156,13 @@ private:
 // 64 bytes at a time by AVX2: masks of the digits, the signs and the white
 // space of a window, from which each number's first and last byte are read
 // off; each number's digits then lined up at the end of a vector and
-// combined by multiply-adds, without a branch on its length. A number of
-// more than 10 digits has its first significant digit read off a mask of
-// the window's zeros, asked for only then: on random values of 9 digits and
-// ranges, the zeros' mask of every window took 1.02 to 1.04 times as long.
+// combined by multiply-adds, without a branch on its length, leading zeros
+// and all, up to 16 digits. A number of more than 16 digits has its first
+// significant digit read off a mask of the window's zeros, asked for only
+// then: on random values of 9 digits and ranges, the zeros' mask of every
+// window took 1.02 to 1.04 times as long, and numbers zero-padded to 12
+// digits, for which it was asked where a number had more than 10, 1.05
+// times as long as now.
 // A sign counts where white space, or the window's start, comes before it
 // and a digit, or the window's end, after it: a window with any other byte
 // that is neither digit nor white space is parsed up to that byte only, and
@@ -207,7 +210,7 @@ struct Avx2Numbers {
 private:
     // The whole tokens of the window at p, which `starts` and `ends` mark, into
     // r, up to `most` numbers in all; false where one is too large. A number
-    // of more than 10 digits has its digits taken from the first of them,
+    // of more than 16 digits has its digits taken from the first of them,
     // of the window's `digit` ones, that is not 0, or from its last digit
     // where all are 0. A window without signs takes none.
     template <bool withSigns>
@@ -224,7 +227,7 @@ private:
                 negative = static_cast<uint32_t>(minus >> first & 1);
             }
             int32_t from = first + signed_, length = last - from + 1;
-            if (length > 10) [[unlikely]] {
+            if (length > 16) [[unlikely]] {
                 const uint64_t significant = digit & ~zerosOf(p);
                 from = std::countr_zero((significant & ~uint64_t{0} << from) | uint64_t{1} << last);
                 length = last - from + 1;
