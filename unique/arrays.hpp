@@ -42,17 +42,18 @@ class CaseArrays {
 public:
     // `slots` emptied, with room for the case's stored slots where the
     // system grants it, its pages faulted in ahead of the values by the
-    // helpers that the plan gives them. Where the plan lays the slots apart
-    // and the room is granted, they take it whole, both of its halves
-    // faulted in ahead at once.
+    // helpers that the plan gives them. Where the plan lays the slots apart,
+    // they take a room of their own instead, asked for whole, both of its
+    // halves faulted in ahead at once; where the system refuses it, they lie
+    // side by side.
     CaseArrays(const CasePlan& plan, Slots& slots, Helpers& helpers)
-        : room(slots), stored(plan.size.stored), reserved(roomForSlots(slots, stored)),
-          apartHere(reserved && plan.layout == Layout::apart)
+        : room(slots), stored(plan.size.stored),
+          apartRoom(plan.layout == Layout::apart ? roomApart(stored) : std::nullopt),
+          reserved(!apartRoom && roomForSlots(slots, stored))
     {
         const int32_t team = plan.faults.teamFor(stored * sizeof(int32_t));
-        if (apartHere) {
-            slots.resize(stored);
-            const Apart apart(slots);
+        if (apartRoom) {
+            const Apart apart = slotsApart();
             const Region xs = regionOf(&apart.x(0), stored), values = regionOf(&apart.value(0), stored);
             ahead.emplace(helpers, team, std::initializer_list<Region>{xs, values}, slotsAhead);
         } else {
@@ -73,16 +74,28 @@ public:
             giveBackKept();
     }
 
-    // Whether the slots lie apart; they then take their room whole.
-    bool apart() const { return apartHere; }
+    // Whether the slots lie apart, in a room of their own.
+    bool apart() const { return apartRoom.has_value(); }
+
+    // The slots apart, where they are.
+    Apart slotsApart() const { return Apart(apartRoom->all()); }
 
     // The reader has stored `n` values.
-    void reached(size_t n) { ahead->reached(n * (apartHere ? sizeof(int32_t) : sizeof(Slot))); }
+    void reached(size_t n) { ahead->reached(n * (apartRoom ? sizeof(int32_t) : sizeof(Slot))); }
 
     // Once the values are in: the pages left are the linker's to fault in.
     void valuesIn() { ahead.reset(); }
 
 private:
+    static std::optional<Room<Slot>> roomApart(size_t n)
+    {
+        try {
+            return std::optional<Room<Slot>>(std::in_place, n, Reads::atRandom);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+
     static bool roomForSlots(Slots& slots, size_t n)
     {
         slots.clear();
@@ -96,8 +109,8 @@ private:
 
     Slots& room;
     size_t stored;
-    bool reserved; // and so never moved while the values come
-    bool apartHere;
+    std::optional<Room<Slot>> apartRoom; // of the slots where they lie apart
+    bool reserved;                       // and so the slots never moved while the values come
     std::optional<FaultAhead> ahead;
 };
 

@@ -135,7 +135,8 @@ int main(int argc, char** argv)
             } else {
                 CaseArrays arrays(plan, slots, helpers);
                 const auto reached = [&arrays](size_t n) { arrays.reached(n); };
-                // Once the values are in, laid out as `view` says.
+                // Once the values are in: X, the prefix pass and the ranges,
+                // the slots read and written through `view`.
                 const auto linkAndAnswer = [&](auto view) {
                     arrays.valuesIn();
                     linkPrevious(view, plan.link(view, hashing.current()), hashing, helpers);
@@ -144,8 +145,8 @@ int main(int argc, char** argv)
                     answerRanges(in, header.Q, plan, answers, out, helpers);
                 };
                 if (arrays.apart()) {
-                    readValues(in, plan.size, Apart(slots), reached);
-                    linkAndAnswer(Apart(slots));
+                    readValues(in, plan.size, arrays.slotsApart(), reached);
+                    linkAndAnswer(arrays.slotsApart());
                 } else {
                     readValues(in, plan.size, slots, reached);
                     linkAndAnswer(Interleaved(slots));
