@@ -84,9 +84,10 @@ public:
     // Room for parts of at most `largest` steps.
     explicit PartLinker(size_t largest) : table(size_t{1} << tableBits(largest)) {}
 
-    // Links the part whose steps these are, its slots' X written beside
-    // their values, under the top `bits` bits of `hash`, within `budget`;
-    // false where it gives up, once its table is full or its budget spent.
+    // Links the part whose steps these are, each slot's X written where its
+    // value is read (View::linksInX), under the top `bits` bits of `hash`,
+    // within `budget`; false where it gives up, once its table is full or its
+    // budget spent.
     template <class View>
     bool link(std::span<const uint16_t> steps, View slots, const Tabulation& hash, int32_t bits,
               ProbeBudget budget = ProbeBudget())
@@ -176,9 +177,8 @@ private:
 // which no part is taken. The caller's linker, `mine`, is made before the
 // team starts, and a helper that finds no memory for its own takes no part.
 template <class View>
-bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, View slots,
-                      const Tabulation& hash, int32_t bits, size_t largest, PartLinker& mine, Team& team,
-                      ProbeBudget budget)
+bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, View slots, const Tabulation& hash,
+               int32_t bits, size_t largest, PartLinker& mine, Team& team, ProbeBudget budget)
 {
     Shares parts(start.size() - 1);
     std::atomic<bool> failed{false};
@@ -283,8 +283,8 @@ inline size_t joinBlocks(std::span<PartBlock> blocks, std::span<uint32_t> start)
 // List: the steps of one counted block's slots, each part's where the join
 // put them.
 template <class View>
-void listBlock(View slots, std::span<const uint32_t> start, const Tabulation& hash,
-                      const PartOf& partOf, PartBlock& b, uint16_t* steps)
+void listBlock(View slots, std::span<const uint32_t> start, const Tabulation& hash, const PartOf& partOf, PartBlock& b,
+               uint16_t* steps)
 {
     std::vector<int32_t>& latest = b.first;
     std::vector<uint32_t>& end = b.entries;
@@ -334,7 +334,7 @@ std::vector<PartBlock> countBlocks(View slots, const Tabulation& hash, const Par
 // team leaves fault in the pages of the steps ahead of the list.
 template <class View>
 bool tryParts(View slots, const Tabulation& hash, int32_t bits, Helpers& helpers, int32_t together,
-                     const FaultPlan& faults, ProbeBudget budget = ProbeBudget())
+              const FaultPlan& faults, ProbeBudget budget = ProbeBudget())
 {
     const size_t parts = size_t{1} << bits;
     const PartOf partOf(bits);

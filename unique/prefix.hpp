@@ -13,15 +13,14 @@
 //
 // The pass puts each slot's top in place of its X and the repeat's value in
 // place of its value, both in the slot's 8 bytes, or, where the slots lie
-// apart, in the two halves of their room (slots.hpp), and marks the
-// slots whose X is not 0 in a bit each,
-// 64 slots a word, beside the last such slot before each word, the two in
-// 16 bytes that never straddle a cache line: a slot's last is the highest
-// mark of its word up to it, or else the last before the word. So a range
-// reads its end's slot, one line (two where they lie apart), and a line of the marks, which weigh 0.25
-// bytes a slot and stay in the cache far longer, whatever its width. Only
-// the marker needs the marks: the build without it neither makes nor reads
-// them.
+// apart, in the two halves of their room (slots.hpp), and marks the slots
+// whose X is not 0 in a bit each, 64 slots a word, beside the last such slot
+// before each word, the two in 16 bytes that never straddle a cache line: a
+// slot's last is the highest mark of its word up to it, or else the last
+// before the word. So a range reads its end's slot, one line (two where they
+// lie apart), and a line of the marks, which weigh 0.25 bytes a slot and
+// stay in the cache far longer, whatever its width. Only the marker needs
+// the marks: the build without it neither makes nor reads them.
 #pragma once
 
 #include "answer.hpp"
@@ -90,9 +89,8 @@ public:
     PrefixAnswers(View slots, RepeatMarks& marks, Helpers& helpers, int32_t team)
         : at(slots), words((marks.fit(slots.size()), marks.words.data())), stored(static_cast<int32_t>(slots.size()))
     {
-        const View s = slots;
         if (team == 0) {
-            fill(s, marks.words.data(), 0, stored, Reached{});
+            fill(slots, marks.words.data(), 0, stored, Reached{});
             return;
         }
         Team helping(helpers, team);
@@ -104,7 +102,7 @@ public:
         };
         std::vector<Reached> blocks(static_cast<size_t>(threads));
         const auto survey = [&](int32_t k, const Team::Stop&) {
-            blocks[static_cast<size_t>(k)] = reached(s, blockFrom(k), blockFrom(k + 1));
+            blocks[static_cast<size_t>(k)] = reached(slots, blockFrom(k), blockFrom(k + 1));
         };
         helping.together(survey);
         Reached before;
@@ -114,7 +112,7 @@ public:
             before = before.then(own);
         }
         const auto pass = [&](int32_t k, const Team::Stop&) {
-            fill(s, marks.words.data(), blockFrom(k), blockFrom(k + 1), blocks[static_cast<size_t>(k)]);
+            fill(slots, marks.words.data(), blockFrom(k), blockFrom(k + 1), blocks[static_cast<size_t>(k)]);
         };
         helping.together(pass);
     }

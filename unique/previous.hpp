@@ -181,8 +181,7 @@ bool tryGroups(View slots, std::span<int32_t> last, const Tabulation& hash)
 // sort's halves in turn, and the third pass ends in the scratch. O(stored)
 // time.
 template <class View>
-void linkBySort(View slots, Helpers& helpers, const FaultPlan& faults,
-                       std::span<int32_t> scratch = {})
+void linkBySort(View slots, Helpers& helpers, const FaultPlan& faults, std::span<int32_t> scratch = {})
 {
     constexpr int32_t digitBits = 11, digits = 3;
     constexpr uint32_t digitMask = (1u << digitBits) - 1;
@@ -256,8 +255,7 @@ void withRetries(View slots, Hashing& hashing, Build build, Helpers& helpers, co
 // stays in or near the cache, by tryGroups with the groups of `Kernel`: the
 // table is zeroed before each build, and taken for the sort's scratch.
 template <class Kernel = Groups, class View>
-void linkByGroups(View slots, std::span<int32_t> table, Hashing& hashing, Helpers& helpers,
-                  const FaultPlan& faults)
+void linkByGroups(View slots, std::span<int32_t> table, Hashing& hashing, Helpers& helpers, const FaultPlan& faults)
 {
     const auto build = [slots, table](const Tabulation& hash) {
         std::fill(table.begin(), table.end(), 0);
