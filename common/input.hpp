@@ -8,6 +8,11 @@
 // A program that owes more than its buffered output (answers not yet
 // written out) reads on with refill(false), which never waits, and writes
 // them before any read that may.
+//
+// A program whose threads parse the bytes at hand up to some cut may read
+// ahead meanwhile: the bytes from the cut on go to a second buffer, with
+// what is there read after them, and the bytes before the cut stay where
+// they are until the program resumes at a byte before the cut.
 #pragma once
 
 #include "filter.hpp"
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <string>
 
@@ -71,7 +77,7 @@ public:
     // A program that must read no byte past the token it needs takes a
     // buffer of one byte.
     Input(size_t bytes, size_t padding, Writer& owed)
-        : size(bytes), io(std::make_unique<char[]>(bytes + padding)), p(io.get()), stop(io.get()),
+        : size(bytes), padded(bytes + padding), io(std::make_unique<char[]>(padded)), p(io.get()), stop(io.get()),
           counted(io.get()), out(owed)
     {
     }
@@ -111,6 +117,13 @@ public:
         p = io.get();
         stop = p + kept;
         counted = p;
+        if (pendingFrom != pendingTo) {
+            const size_t n = std::min(size - kept, static_cast<size_t>(pendingTo - pendingFrom));
+            std::memcpy(io.get() + kept, pendingFrom, n);
+            pendingFrom += n;
+            stop += n;
+            return;
+        }
         if (ended || kept == size)
             return;
         if (const bool there = inputThere(); there || (mayWait && kept == 0)) {
@@ -141,6 +154,88 @@ public:
     // The line of the byte at hand.
     int64_t line() { return lineAt(p); }
 
+    // The line ends from `from`, at or past where the count stopped, up to
+    // q are `ends`, as counted elsewhere.
+    void countedTo(const char* from, const char* q, int64_t ends)
+    {
+        lineAt(from);
+        lines += ends;
+        counted = q;
+    }
+
+    // Reading ahead of `cut`, a byte at hand past at least `headroom` of
+    // them: the bytes from cut on copied into the second buffer, taken the
+    // first time, after `headroom` bytes left free; whether it reads ahead,
+    // not where the system refuses that buffer, or bytes of a read ahead
+    // before are still to come.
+    bool aheadFrom(const char* cut)
+    {
+        if (pendingFrom != pendingTo || static_cast<size_t>(stop - cut) > size - headroom)
+            return false;
+        if (!spare) {
+            try {
+                spare = std::make_unique<char[]>(padded);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        aheadCut = cut;
+        aheadEnd = spare.get() + headroom + (stop - cut);
+        std::memcpy(spare.get() + headroom, cut, static_cast<size_t>(stop - cut));
+        return true;
+    }
+
+    // While reading ahead: what is there read after the bytes in the second
+    // buffer, never waiting.
+    void readAhead()
+    {
+        if (aheadCut == nullptr || ended)
+            return;
+        const auto room = static_cast<size_t>(spare.get() + size - aheadEnd);
+        if (room > 0 && inputThere()) {
+            const size_t n = readInput(aheadEnd, room);
+            ended = n == 0;
+            aheadEnd += n;
+            if (n > 0)
+                endsLine = aheadEnd[-1] == '\n';
+        }
+    }
+
+    // Gives back the second buffer, where no bytes read ahead are still to
+    // come; it is taken again as reading ahead starts again.
+    void dropAhead()
+    {
+        if (pendingFrom == pendingTo)
+            spare.reset();
+    }
+
+    // Ends reading ahead: the bytes at hand start at q, at or before the cut,
+    // with those read ahead after the cut's. Those before q are used, their
+    // lines counted (countedTo). From q to the cut they are copied into the
+    // room before the bytes read ahead, where they fit; otherwise they stay,
+    // and the bytes read ahead come after them at the next refill.
+    void resumeAt(const char* q)
+    {
+        if (aheadCut == nullptr) {
+            p = q;
+            return;
+        }
+        const auto back = static_cast<size_t>(aheadCut - q);
+        if (back <= headroom) {
+            char* const start = spare.get() + headroom - back;
+            std::memcpy(start, q, back);
+            std::swap(io, spare);
+            p = start;
+            stop = aheadEnd;
+        } else {
+            pendingFrom = spare.get() + headroom + (stop - aheadCut);
+            pendingTo = aheadEnd;
+            p = q;
+        }
+        counted = p;
+        aheadCut = nullptr;
+    }
+
     // At the end of input, the line that holds its last byte.
     int64_t lastLine() { return kit::lastLine(lineAt(stop), endsLine); }
 
@@ -160,7 +255,7 @@ public:
     // terminal the lseek fails harmlessly.
     void leave() const
     {
-        if (const auto unread = static_cast<off_t>(stop - p); unread > 0)
+        if (const auto unread = static_cast<off_t>((stop - p) + (pendingTo - pendingFrom)); unread > 0)
             lseek(0, -unread, SEEK_CUR);
     }
 
@@ -176,8 +271,18 @@ private:
             endsLine = stop[-1] == '\n';
     }
 
+    // Bytes before those copied when reading ahead: enough for a token that a
+    // parse of the bytes before the cut hands back.
+    static constexpr size_t headroom = 4096;
+
     size_t size;
+    size_t padded;
     std::unique_ptr<char[]> io;
+    std::unique_ptr<char[]> spare; // the second buffer, for reading ahead
+    const char* aheadCut = nullptr; // while reading ahead: the cut
+    char* aheadEnd = nullptr;       // and the end of the bytes in the second buffer
+    const char* pendingFrom = nullptr; // bytes read ahead that come at the next refill
+    const char* pendingTo = nullptr;
     const char* p;       // the first byte at hand
     const char* stop;    // past the last
     const char* counted; // lines are counted up to here

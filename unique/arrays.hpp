@@ -47,20 +47,11 @@ public:
     // halves faulted in ahead at once; where the system refuses it, they lie
     // side by side.
     CaseArrays(const CasePlan& plan, Slots& slots, Helpers& helpers)
-        : room(slots), stored(plan.size.stored),
+        : room(slots), stored(plan.size.stored), values(static_cast<size_t>(plan.size.values)),
           apartRoom(plan.layout == Layout::apart ? roomApart(stored) : std::nullopt),
-          reserved(!apartRoom && roomForSlots(slots, stored))
+          reserved(!apartRoom && roomForSlots(slots, stored)), run(helpers),
+          team(plan.slotFaults.teamFor(stored * sizeof(int32_t)))
     {
-        const int32_t team = plan.faults.teamFor(stored * sizeof(int32_t));
-        if (apartRoom) {
-            const Apart apart = slotsApart();
-            const Region xs = regionOf(&apart.x(0), stored), values = regionOf(&apart.value(0), stored);
-            ahead.emplace(helpers, team, std::initializer_list<Region>{xs, values}, slotsAhead);
-        } else {
-            ahead.emplace(helpers, team,
-                          std::initializer_list<Region>{regionOf(slots.data(), reserved ? slots.capacity() : 0)},
-                          slotsAhead);
-        }
     }
 
     CaseArrays(const CaseArrays&) = delete;
@@ -80,13 +71,39 @@ public:
     // The slots apart, where they are.
     Apart slotsApart() const { return Apart(apartRoom->all()); }
 
-    // The reader has stored `n` values.
-    void reached(size_t n) { ahead->reached(n * (apartRoom ? sizeof(int32_t) : sizeof(Slot))); }
+    // The reader has stored `n` values. The helpers that fault in the pages
+    // start with the first values, once any team that stores them has its
+    // threads, and stop with the last: a thread started or joined while
+    // others fault in pages waits for the system's lock on the mappings, and
+    // a team of four took some 17 ms to start so.
+    void reached(size_t n)
+    {
+        if (n >= values) {
+            ahead.reset();
+            return;
+        }
+        if (!ahead)
+            startFaults();
+        ahead->reached(n * (apartRoom ? sizeof(int32_t) : sizeof(Slot)));
+    }
 
     // Once the values are in: the pages left are the linker's to fault in.
     void valuesIn() { ahead.reset(); }
 
 private:
+    void startFaults()
+    {
+        if (apartRoom) {
+            const Apart apart = slotsApart();
+            const Region xs = regionOf(&apart.x(0), stored), vs = regionOf(&apart.value(0), stored);
+            ahead.emplace(run, team, std::initializer_list<Region>{xs, vs}, slotsAhead);
+        } else {
+            ahead.emplace(run, team,
+                          std::initializer_list<Region>{regionOf(room.data(), reserved ? room.capacity() : 0)},
+                          slotsAhead);
+        }
+    }
+
     static std::optional<Room<Slot>> roomApart(size_t n)
     {
         try {
@@ -109,8 +126,11 @@ private:
 
     Slots& room;
     size_t stored;
+    size_t values;
     std::optional<Room<Slot>> apartRoom; // of the slots where they lie apart
     bool reserved;                       // and so the slots never moved while the values come
+    Helpers& run;
+    int32_t team; // of the helpers that fault in the slots' pages
     std::optional<FaultAhead> ahead;
 };
 

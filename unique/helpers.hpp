@@ -151,6 +151,8 @@ public:
     // Waits until the round's helpers are done, if one is under way.
     void finish()
     {
+        for (int32_t spin = 0; spin < spins && running.load(std::memory_order_acquire) != 0; ++spin)
+            pause();
         for (int32_t r = running.load(std::memory_order_acquire); r != 0; r = running.load(std::memory_order_acquire))
             running.wait(r, std::memory_order_acquire);
     }
@@ -161,12 +163,29 @@ private:
     // ThreadSanitizer a thread keeps some 900 KiB of its own there.
     static constexpr size_t stackBytes = size_t{threadSanitizer ? 4096 : 256} << 10, guardBytes = size_t{4} << 10;
 
+    // A wait for the next round, or for the helpers' end of one, looks a
+    // while, some 2000 pauses, before it sleeps: the steps of the rounds of a
+    // case's values and ranges follow one another within microseconds, and
+    // a helper has to be woken from its sleep for each. Over a case of 10^7
+    // values on 15 processors, the parse steps of its values' rounds took
+    // 14.5-15.5 ms in all against 17-19 without the look, their store steps
+    // 2.3-2.5 against 4.3-4.7, and its ranges 51-56 ms against 62-69.
+    static constexpr int32_t spins = 2000;
+    static void pause()
+    {
+#if defined(__x86_64__)
+        __builtin_ia32_pause();
+#endif
+    }
+
     // A helper's life: a round each time the generation moves, until the team
     // goes.
     void serve(int32_t k)
     {
         uint32_t seen = 0;
         for (;;) {
+            for (int32_t spin = 0; spin < spins && generation.load(std::memory_order_acquire) == seen; ++spin)
+                pause();
             generation.wait(seen, std::memory_order_acquire);
             seen = generation.load(std::memory_order_acquire);
             if (closing.load(std::memory_order_relaxed))

@@ -73,6 +73,7 @@ public:
         : size(of), kept(of.stored <= static_cast<size_t>(smallMost)), faults{runHelpers, faultAheadFrom},
           prefixTeam(of.stored >= prefixTogetherFrom ? runHelpers : 0),
           roundsTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, roundHelpersMost) : 0),
+          slotFaults{runHelpers - roundsTeam, faultAheadFrom},
           runWay(of.stored < splitFrom ? RunWay::fused : RunWay::split),
           layout(!kept && of.stored > apartFrom ? Layout::apart : Layout::interleaved), helpers(runHelpers)
     {
@@ -100,7 +101,8 @@ public:
     bool kept;           // its table and marks in the room kept from case to case
     FaultPlan faults;    // of the case's room
     int32_t prefixTeam;  // helpers of the prefix pass beside the caller
-    int32_t roundsTeam;  // helpers of the ranges' rounds; none: the ranges are answered as read
+    int32_t roundsTeam;  // helpers of the rounds of values and ranges; none: both are read as they come
+    FaultPlan slotFaults; // of the slots' room, by the helpers that the values' rounds leave
     RunWay runWay;       // of the ranges answered as read
     // How the slots lie, where their room is granted whole: apart in a case
     // of more than apartFrom stored slots (knobs.hpp), side by side up to

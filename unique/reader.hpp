@@ -30,7 +30,7 @@ public:
         // Through the pipe of 64 KiB that a writer such as cat fills, the
         // rounds of a case of 10^7 values held a few reads each, and the case
         // took 0.77-0.87 s; with 1 MiB, 0.33-0.36.
-        kit::widenInputPipe(bytes / 2);
+        kit::widenInputPipe(size_t{1} << 20);
     }
 
     // Nearly every number stands whole in the buffer after one whitespace
@@ -79,6 +79,18 @@ public:
     // waiting.
     void readThere() { in.refill(false); }
 
+    // Reading ahead of `cut` while threads parse the bytes before it, and
+    // then on from `q`, before the cut, the line ends from `from` to q
+    // counted by them (kit::Input).
+    bool aheadFrom(const char* cut) { return in.aheadFrom(cut); }
+    void readAhead() { in.readAhead(); }
+    void dropAhead() { in.dropAhead(); }
+    void resumeAt(const char* from, const char* q, int64_t lineEnds)
+    {
+        in.countedTo(from, q, lineEnds);
+        in.resumeAt(q);
+    }
+
     // The line of the number read last.
     int64_t lineNumber() { return in.line(); }
 
@@ -96,7 +108,7 @@ public:
     // helpers answered beside it, with 2 MiB 0.69-0.72 times. On one core,
     // cases of 2*10^6 values and many small cases took 0.99-1.01 times as
     // long as with 256 KiB.
-    static constexpr size_t bytes = 1 << 21;
+    static constexpr size_t bytes = 1 << 20;
 
 private:
     static constexpr ptrdiff_t lookahead = PlainNumbers::lookahead;

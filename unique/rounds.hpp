@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace unique {
@@ -60,6 +61,10 @@ struct PieceDone {
     const char* lastStart;
     int32_t count;
     bool whole;
+    int32_t lineEnds; // in the piece's bytes
+    // Stored, where the round's numbers are values: how many of the round's
+    // values come before the piece's.
+    int32_t before;
     // Answered: the ranges whose first number the piece holds, how far into
     // its numbers the first one starts, the number after its last where the
     // last range goes on past it; how many it answered, and the end of their
@@ -125,6 +130,48 @@ public:
         Shares next;
     };
 
+    // The second step where the numbers are values: each of the first n
+    // pieces' values given to store(from, values), `from` the count of
+    // values before them in the case, from `first` on.
+    template <class Store>
+    class StoreStep {
+    public:
+        StoreStep(Round& r, size_t n, size_t first, const Store& s) : round(r), at(first), store(s), next(n) {}
+        void operator()(int32_t, const Team::Stop& stop)
+        {
+            for (size_t i = next.next(stop); i < next.size(); i = next.next(stop)) {
+                const PieceDone& p = round.done[i];
+                store(at + static_cast<size_t>(p.before),
+                      std::span<const int32_t>(round.numbersOf(i), static_cast<size_t>(p.count)));
+            }
+        }
+
+    private:
+        Round& round;
+        size_t at;
+        const Store& store;
+        Shares next;
+    };
+
+    // Between the steps where the numbers are values: the pieces up to the
+    // first that is not whole, whose values the store step takes; how many.
+    // Their values are the round's count of them, stored().
+    size_t planValues()
+    {
+        size_t n = 0;
+        while (n < count && done[n++].whole) {
+        }
+        int32_t before = 0;
+        for (size_t i = 0; i < n; ++i) {
+            done[i].before = before;
+            before += done[i].count;
+        }
+        values = before;
+        parsed = {0, done[n - 1].stop, first};
+        return n;
+    }
+    int32_t stored() const { return values; }
+
     // Between the steps: the ranges of the pieces up to the first that is
     // not whole, which is the last the answers take; how many pieces.
     // Where the count of numbers up to there is odd, the last is left out.
@@ -161,6 +208,20 @@ public:
     // Where the reader takes on after the pieces planned: where the last of
     // them stopped, or before the number left out where their count is odd.
     const char* resume() const { return pairsStop(parsed); }
+
+    // The line ends from the round's first byte up to q, at or before its
+    // cut, from the pieces' counts and those of the bytes of q's piece
+    // before q.
+    int64_t lineEndsTo(const char* q) const
+    {
+        int64_t ends = 0;
+        size_t i = 0;
+        for (; i < count && boundary(i + 1) <= q; ++i)
+            ends += done[i].lineEnds;
+        if (i < count)
+            ends += std::count(boundary(i), q, '\n');
+        return ends;
+    }
 
     // The ends of range r of piece i, as planned, whose numbers are v.
     std::pair<int32_t, int32_t> ends(size_t i, const int32_t* v, int32_t r) const
@@ -216,6 +277,7 @@ private:
         done[i].lastStart = r.lastStart;
         done[i].count = r.count;
         done[i].whole = q == e;
+        done[i].lineEnds = static_cast<int32_t>(std::count(boundary(i), e, '\n'));
     }
 
     template <class Answers>
@@ -244,47 +306,84 @@ private:
     PieceDone* done;
     size_t count;
     Parsed parsed{0, nullptr, nullptr}; // by the pieces planned: the parity of its count alone
+    int32_t values = 0;                 // stored, where the numbers are values
 };
 
 // The buffers of rounds of the reader's bytes at hand: one for the numbers
-// of a round, and two for the lines of pieces and what each did, one
-// round's lines written while the next round's are made. The pages of the
-// lines are touched only where lines are written.
+// of a round, one for its pieces' lines where the numbers are ranges, and
+// two for what each piece did, as one round's lines are written while the
+// next round's pieces are parsed. The pages of the numbers and the lines
+// are touched only where written. A stage takes them as it starts and
+// gives them back as it ends, so that the stages between take the room.
 class RoundBuffers {
 public:
     static constexpr size_t pieces = Reader::bytes / pieceBytes + 1;
+
+    // Buffers for rounds of values, or of ranges with room for their lines.
+    explicit RoundBuffers(bool ofRanges) : lines(ofRanges) {}
 
     // Whether the buffers are there: asked for the first time, and again
     // each time after the system refused them.
     bool ready()
     {
-        if (!texts) {
+        if (!nums) {
             try {
                 dones.resize(2 * pieces);
+                if (lines)
+                    texts.emplace(pieces * Round::textEach);
                 nums.emplace(Reader::bytes / 2 + 1);
-                texts.emplace(2 * pieces * Round::textEach);
             } catch (const std::bad_alloc&) {
-                nums.reset();
+                texts.reset();
                 giveBack(dones);
             }
         }
-        return texts.has_value();
+        return nums.has_value();
     }
 
     int32_t* numbers() const { return nums->get(); }
-    char* text(size_t round) const { return texts->get() + round * pieces * Round::textEach; }
+    char* text() const { return lines ? texts->get() : nullptr; }
     PieceDone* done(size_t round) { return dones.data() + round * pieces; }
 
 private:
+    bool lines;
     std::optional<Room<int32_t>> nums;
     std::optional<Room<char>> texts;
     Array<PieceDone> dones;
 };
 
+// Reading ahead while a stage's rounds last: the second buffer of the input
+// given back as the stage ends, however it ends.
+class ReadingAhead {
+public:
+    explicit ReadingAhead(Reader& reader) : in(reader) {}
+    ReadingAhead(const ReadingAhead&) = delete;
+    ReadingAhead& operator=(const ReadingAhead&) = delete;
+    ~ReadingAhead() { in.dropAhead(); }
+
+private:
+    Reader& in;
+};
+
+// The lines of a round's answers, at most, while the team answers: a round
+// takes so many bytes of ranges as the lines of the round before, for as
+// many bytes, tell fit in this, so that their room weighs about as much
+// however long the lines are. The first round of a case, whose lines may
+// all carry the marker, takes a quarter of it in bytes.
+constexpr size_t roundText = size_t{1} << 20;
+
+// Bytes of a case's ranges that the next round takes, at most, from what the
+// last one took: `in` bytes whose lines took `out`.
+struct RoundSize {
+    size_t in = 1, out = 4;
+
+    size_t most() const { return roundText * 7 / 8 * in / std::max<size_t>(out, 1); }
+};
+
 // Reads the Q ranges of a case of M padded slots and writes their answers:
-// the ranges in the bytes at hand in rounds of the team, each round's lines
-// written while the team answers the next. The rounds read only what is
-// there, and never wait; the ranges that no round takes are answered as
+// the ranges in the bytes at hand in rounds of the team, while the main
+// thread reads the bytes after them and, as the team parses a round's
+// numbers, writes the lines of the round before. The rounds read only what
+// is there, and never wait; the ranges that no round takes are answered as
 // read, once the lines owed are written, and a read that waits for input
 // comes only there: the last ranges of the case, those of input that comes
 // a little at a time, those past a token that only the reader's own parse
@@ -293,14 +392,16 @@ template <class Answers>
 void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, kit::Writer& out, Team& team,
                     RoundBuffers& buffers)
 {
-    size_t owedPieces = 0; // pieces whose lines wait to be written, of the round in buffers `owed`
+    size_t owedPieces = 0; // pieces whose lines wait to be written, of the round whose pieces are in `owed`
     size_t owed = 0;
     const auto writeOwed = [&] {
         const PieceDone* const done = buffers.done(owed);
         for (size_t i = 0; i < owedPieces; ++i)
-            out.put(std::string_view(buffers.text(owed) + i * Round::textEach, done[i].textEnd));
+            out.put(std::string_view(buffers.text() + i * Round::textEach, done[i].textEnd));
         owedPieces = 0;
     };
+    const ReadingAhead ahead(in);
+    RoundSize size;
     int32_t alone = 0; // ranges to read as read before the next round
     try {
         for (int32_t q = 0; q < Q;) {
@@ -308,7 +409,7 @@ void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, ki
                 in.readThere();
             const char* const from = in.at();
             const char* const limit =
-                from + std::min(static_cast<size_t>(in.end() - from), 4 * static_cast<size_t>(Q - q));
+                from + std::min({static_cast<size_t>(in.end() - from), 4 * static_cast<size_t>(Q - q), size.most()});
             const char* const cut = alone > 0 ? from : pastLastSpace(from, limit);
             if (static_cast<size_t>(cut - from) < roundLeast) {
                 writeOwed();
@@ -319,26 +420,33 @@ void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, ki
                 alone = 0;
                 continue;
             }
-            const size_t into = owedPieces > 0 ? owed ^ 1 : owed;
+            const size_t into = owed ^ 1;
             PieceDone* const done = buffers.done(into);
-            Round round(from, cut, M, in.numbersKernel(), buffers.numbers(), buffers.text(into), done);
+            Round round(from, cut, M, in.numbersKernel(), buffers.numbers(), buffers.text(), done);
             Round::ParseStep parse(round);
-            team.together(parse);
+            in.aheadFrom(cut);
+            team.together(parse, [&] {
+                writeOwed();
+                in.readAhead();
+            });
             const size_t n = round.plan();
             Round::AnswerStep answer(round, n, answers);
-            team.together(answer, writeOwed);
+            team.together(answer, [&in] { in.readAhead(); });
             owed = into;
             owedPieces = n;
             int32_t ranges = 0;
+            size_t text = 0;
             for (size_t i = 0; i < n; ++i)
-                ranges += done[i].ranges;
+                ranges += done[i].ranges, text += done[i].textEnd;
             q += ranges;
-            in.skipTo(round.resume());
+            const char* const resume = round.resume();
+            size = {static_cast<size_t>(resume - from), text};
+            in.resumeAt(from, resume, round.lineEndsTo(resume));
             if (!done[n - 1].whole || ranges == 0)
-                alone = std::min(std::max(static_cast<int32_t>((cut - in.at()) / 4), 1), Q - q);
+                alone = std::min(std::max(static_cast<int32_t>((cut - resume) / 4), 1), Q - q);
             if (std::any_of(done, done + n, [](const PieceDone& p) { return p.answered < p.ranges; })) {
                 // A piece whose buffer took too few lines: the round's lines written here, the
-                // rest of that piece's answered from its numbers; those of the round before are out.
+                // rest of that piece's answered from its numbers.
                 for (size_t i = 0; i < n; ++i) {
                     out.put(std::string_view(round.textOf(i), done[i].textEnd));
                     const int32_t* const v = round.numbersOf(i);
@@ -355,6 +463,108 @@ void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, ki
     writeOwed();
 }
 
+// Reads the values of a case of `size` in rounds of the team, each given to
+// store(from, values) by the thread that stores them, after grow(n) has made
+// room for the first n; reached(n) is told the n values stored so far once
+// each round's are in. The main thread reads the bytes after each round's
+// while the team parses and stores it. A round takes at most twice as many
+// bytes as values are left, which hold no more numbers than that; what no
+// round takes, as for the ranges, is read as it comes.
+template <class Grow, class Store, class Progress>
+void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffers& buffers, Grow&& grow,
+                        const Store& store, Progress&& reached)
+{
+    const ReadingAhead ahead(in);
+    std::array<int32_t, batch> some;
+    for (int32_t i = 0; i < size.values;) {
+        const int32_t left = size.values - i;
+        if (static_cast<size_t>(in.end() - in.at()) < Reader::bytes / 2)
+            in.readThere();
+        const char* const from = in.at();
+        const char* const limit = from + std::min(static_cast<size_t>(in.end() - from), 2 * static_cast<size_t>(left));
+        const char* const cut = pastLastSpace(from, limit);
+        if (static_cast<size_t>(cut - from) < roundLeast) {
+            int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(left, batch))));
+            if (n == 0)
+                some[0] = in.number(), n = 1;
+            grow(static_cast<size_t>(i + n));
+            store(static_cast<size_t>(i), std::span<const int32_t>(some.data(), static_cast<size_t>(n)));
+            i += n;
+            reached(static_cast<size_t>(i));
+            continue;
+        }
+        Round round(from, cut, size.padded, in.numbersKernel(), buffers.numbers(), buffers.text(), buffers.done(0));
+        Round::ParseStep parse(round);
+        in.aheadFrom(cut);
+        team.together(parse, [&in] { in.readAhead(); });
+        const size_t n = round.planValues();
+        grow(static_cast<size_t>(i + round.stored()));
+        Round::StoreStep<Store> put(round, n, static_cast<size_t>(i), store);
+        team.together(put, [&in] { in.readAhead(); });
+        i += round.stored();
+        const char* const resume = round.resume();
+        in.resumeAt(from, resume, round.lineEndsTo(resume));
+        reached(static_cast<size_t>(i));
+        if (round.stored() == 0 && i < size.values) {
+            // The next token is one that only the reader's own parse takes.
+            some[0] = in.number();
+            grow(static_cast<size_t>(i + 1));
+            store(static_cast<size_t>(i), std::span<const int32_t>(some.data(), 1));
+            reached(static_cast<size_t>(++i));
+        }
+    }
+}
+
+// The values of a case of `plan.size` into `slots`, emptied first, or into
+// the slots `apart`, as they come, in rounds of a team of plan.roundsTeam
+// of the run's helpers where the system grants it and the rounds' buffers,
+// and otherwise as read (reader.hpp); then its first filler slot where it
+// has one. Each time values are in, `reached(n)` is told the n stored so
+// far.
+template <class Progress>
+void readCaseValues(Reader& in, const CasePlan& plan, Slots& slots, Helpers& helpers, Progress&& reached)
+{
+    if (plan.roundsTeam > 0) {
+        RoundBuffers buffers(false);
+        Team team(helpers, plan.roundsTeam);
+        if (team.size() > 0 && buffers.ready()) {
+            slots.clear();
+            Slot* to = slots.data();
+            const auto grow = [&slots, &to](size_t n) {
+                slots.resize(n); // their X left for the build of X
+                to = slots.data();
+            };
+            const auto store = [&to](size_t from, std::span<const int32_t> values) {
+                for (size_t k = 0; k < values.size(); ++k)
+                    to[from + k].value = values[k];
+            };
+            readValuesInRounds(in, plan.size, team, buffers, grow, store, reached);
+            if (slots.size() < plan.size.stored)
+                slots.push_back({0, filler});
+            return;
+        }
+    }
+    readValues(in, plan.size, slots, reached);
+}
+template <class Progress>
+void readCaseValues(Reader& in, const CasePlan& plan, const Apart& apart, Helpers& helpers, Progress&& reached)
+{
+    if (plan.roundsTeam > 0) {
+        RoundBuffers buffers(false);
+        Team team(helpers, plan.roundsTeam);
+        if (team.size() > 0 && buffers.ready()) {
+            const auto store = [&apart](size_t from, std::span<const int32_t> values) {
+                std::copy(values.begin(), values.end(), &apart.value(from));
+            };
+            readValuesInRounds(in, plan.size, team, buffers, [](size_t) {}, store, reached);
+            if (static_cast<size_t>(plan.size.values) < plan.size.stored)
+                apart.value(plan.size.stored - 1) = filler;
+            return;
+        }
+    }
+    readValues(in, plan.size, apart, reached);
+}
+
 // Reads the Q ranges of a case and writes their answers, as its plan says:
 // in rounds of a team of plan.roundsTeam of the run's helpers, where the
 // system grants it and the rounds' buffers; otherwise as read, the way
@@ -365,7 +575,7 @@ void answerRanges(Reader& in, int32_t Q, const CasePlan& plan, const Answers& an
 {
     if (plan.roundsTeam > 0) {
         Team team(helpers, plan.roundsTeam);
-        RoundBuffers buffers;
+        RoundBuffers buffers(true);
         if (team.size() > 0 && buffers.ready())
             return answerInRounds(in, Q, plan.size.padded, answers, out, team, buffers);
     }

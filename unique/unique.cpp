@@ -145,10 +145,10 @@ int main(int argc, char** argv)
                     answerRanges(in, header.Q, plan, answers, out, helpers);
                 };
                 if (arrays.apart()) {
-                    readValues(in, plan.size, arrays.slotsApart(), reached);
+                    readCaseValues(in, plan, arrays.slotsApart(), helpers, reached);
                     linkAndAnswer(arrays.slotsApart());
                 } else {
-                    readValues(in, plan.size, slots, reached);
+                    readCaseValues(in, plan, slots, helpers, reached);
                     linkAndAnswer(Interleaved(slots));
                 }
             }
