@@ -585,19 +585,20 @@ TEST(Unique, LargeCaseOfFewValues)
     }
 }
 
-// A case of 300000 values whose 120000 ranges, some 1.5 MB of input, the
-// helpers parse and answer in rounds, laid out in every way the input may
-// come: a range a line, a number a line, all on one line, CR LF line ends
-// and tabs, tokens that only the reader's own parse takes (a sign, 20
-// leading zeros), and tokens longer than the bytes the solver holds at hand
-// (3 MiB of leading zeros), in which a round finds no white space to end at,
-// so that the reader takes them as read. A stretch of
+// A case of 300000 values and 120000 ranges, some 3 MB of input, which the
+// helpers parse in rounds, the values stored and the ranges answered, laid
+// out in every way the input may come: a range a line, a number a line, all
+// on one line, CR LF line ends and tabs, tokens that only the reader's own
+// parse takes (a sign, 20 leading zeros), and tokens longer than the bytes
+// the solver holds at hand (3 MiB of leading zeros), in which a round finds
+// no white space to end at, so that the reader takes them as read, and
+// before which a round stops far from its end. A stretch of
 // 20000 ranges of one of the first 9 slots, whose lines hold the marker,
 // outweighs its input eight times. Against the rule, for the build with
 // eight helpers and the one whose pieces hold a few numbers, with the input
 // from a file and, a range a line, through a pipe written 512 bytes at a
 // time, which the rounds read on while it fills.
-TEST(Unique, RangesInEveryLayout)
+TEST(Unique, ValuesAndRangesInEveryLayout)
 {
     std::mt19937 rng(20261235);
     const int32_t count = 300000;
@@ -646,8 +647,14 @@ TEST(Unique, RangesInEveryLayout)
                               {"tokens longer than the bytes at hand", " ", "\n", size_t{3} << 20, false}};
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.name);
-        std::string input = caseText(values, {}, "");
-        input.replace(input.find(' '), input.find('\n') - input.find(' '), ' ' + std::to_string(ranges.size()));
+        std::string input = std::to_string(count) + ' ' + std::to_string(ranges.size()) + '\n';
+        for (size_t k = 0; k < values.size(); ++k) {
+            if (l.zeros == 20 && k % 1000 == 0)
+                input += '+';
+            if (l.zeros == 20 ? k % 1777 == 0 : l.zeros > 0 && k == 150000)
+                input.append(l.zeros, '0');
+            input.append(std::to_string(values[k])).append(k % 2 == 0 ? l.between : l.after);
+        }
         for (size_t k = 0; k < ranges.size(); ++k) {
             const auto [a, b] = ranges[k];
             if (l.zeros == 20 && k % 1000 == 0)
