@@ -1,10 +1,13 @@
 // bench/run's checks of its arguments, made before it builds anything: each
 // run takes a copy of the script alone in a scratch folder, where a check
-// that let a bad argument through would find nothing to build.
+// that let a bad argument through would find nothing to build. And the
+// floors' output, one line per range, from the parallel floor with its
+// helpers and alone as from the one-thread floor.
 #include "run.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -89,6 +92,51 @@ TEST(Bench, TakesGoodArguments)
         const Outcome o = runCopy(copy, runs, args);
         EXPECT_TRUE(o.err.starts_with("bench: building the programs")) << o.err;
         EXPECT_NE(o.status, 0);
+    }
+}
+
+// Cases of every size up to 6 values and 4 ranges, their numbers of one to
+// seven bytes, some signed, then one case of 200,000 values and 150,000
+// ranges, one without ranges, the closing header and a case after it that
+// counts for nothing: some 5.5 MB, so that the parallel floor's buffers of
+// 1 MiB cut headers, values and ranges alike, in the ring of its helpers or
+// in its one buffer alone. Each case's lines are "OK\n" per range and an
+// empty line.
+TEST(Bench, FloorsWriteALinePerRange)
+{
+    std::string input, expected;
+    uint32_t x = 1;
+    const auto number = [&] {
+        x = x * 1103515245u + 12345u;
+        const uint32_t digits = 1 + (x >> 16) % 7, sign = (x >> 8) % 3;
+        uint32_t v = x >> 4;
+        std::string s = sign == 0 ? "-" : sign == 1 ? "+" : "";
+        for (uint32_t d = 0; d < digits; ++d, v /= 10)
+            s += static_cast<char>('0' + v % 10);
+        return s;
+    };
+    const auto addCase = [&](int m, int q) {
+        input += std::to_string(m) + " " + std::to_string(q) + "\n";
+        for (int i = 0; i < m; ++i)
+            input += number() + (i + 1 < m ? " " : "\n");
+        for (int i = 0; i < q; ++i)
+            input += number() + " " + number() + "\n";
+        for (int i = 0; i < q; ++i)
+            expected += "OK\n";
+        expected += "\n";
+    };
+    for (int c = 1; c <= 60000; ++c)
+        addCase(c % 7, c % 5 + (c % 35 == 0)); // never the closing "0 0"
+    addCase(200000, 150000);
+    addCase(2, 0);
+    input += "0 0\n3 1\n1 2 3\n1 3\n";
+    for (const auto& [program, processors] : {std::pair<const char*, int>{FLOOR, 0}, {FLOOR_PARALLEL, 0},
+                                              {FLOOR_PARALLEL, 1}}) {
+        SCOPED_TRACE(std::string(program) + " on " + std::to_string(processors) + " processors (0: all)");
+        const Outcome o = run(program, input, {.processors = processors});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+        EXPECT_TRUE(o.out == expected) << o.out.size() << " bytes written, " << expected.size() << " expected";
     }
 }
 
