@@ -32,11 +32,12 @@ constexpr size_t faultAheadFrom = size_t{1} << 22;
 
 // Stored slots from which the parts are counted, listed and linked by a team
 // of helpers beside the caller. Each thread's PartLinker holds some 0.5 MB,
-// 1 MB at most, which from 2^23 slots weighs under 0.4 bytes a value, where
-// at 2^22 it took a case's peak from 10.9 bytes a value to 11.1. Cases of
-// 10^7 values then took 0.90-0.92 times as long as linked by the caller
-// alone, and the largest case 0.5.
-constexpr size_t linkTogetherFrom = size_t{1} << 23;
+// 1 MB at most: on 15 processors (eight helpers) cases of 2*10^6 random
+// values peaked 3.6 MB above the same run on one processor, and of 1.1*10^6
+// values 1.6 MB above; with four helpers 1.7 and 0.8 MB. Their X took some
+// 21 ms linked by the caller alone, 10 ms with four helpers and 7.7 ms with
+// eight.
+constexpr size_t linkTogetherFrom = size_t{1} << 20;
 
 // Stored slots of the least case whose X is built in parts, where the
 // sample says they pay; below it one table stays close to the cache: runs
@@ -45,15 +46,21 @@ constexpr size_t linkTogetherFrom = size_t{1} << 23;
 constexpr size_t partsFrom = size_t{1} << 19;
 
 // Stored slots from which the prefix pass is made in blocks by a team of
-// helpers beside the caller: at 2^30 slots the caller alone took 1.3-1.5 s.
-constexpr size_t prefixTogetherFrom = size_t{1} << 23;
+// helpers beside the caller: at 2^30 slots the caller alone took 1.3-1.5 s,
+// and at 2*10^6 slots 2.0-2.9 ms, 1.0-2.5 with the team.
+constexpr size_t prefixTogetherFrom = size_t{1} << 20;
 
-// Helpers of the rounds that parse and answer a case's ranges, at most: on
-// 15 processors, with eight, cases of 10^7 values took 1.00-1.01 times the
-// wall time of four at 1.03-1.05 times the CPU time, and cases of 2*10^6
-// values 1.01 times at 1.10, as four keep up with the main thread, which
-// reads the input and writes the lines.
-constexpr int32_t roundHelpersMost = 4;
+// Helpers of the rounds that parse and store a case's values, at most, and
+// of those that parse and answer its ranges; the helpers that the values'
+// rounds leave fault in the slots' pages ahead of them. On 15 processors
+// (eight helpers), with the main thread only reading and writing, the
+// values of a case of 10^7 took 16-18 ms with six helpers in rounds and two
+// faulting ahead, 18-23 with four and four, and 37-38 with eight and none,
+// whose stores then wait on their faults; of a case of 2^26, 96-105, 123
+// and 91-99 ms. Its ranges took 33-34 ms with eight helpers and 49-60 with
+// four, and of 2^26, 230-239 ms and 362-365.
+constexpr int32_t valueHelpersMost = 6;
+constexpr int32_t rangeHelpersMost = 8;
 
 // Stored slots from which the ranges answered as read are answered split
 // (answer.hpp), where what they read leaves the cache: on one core, cases
@@ -72,8 +79,9 @@ public:
     CasePlan(const CaseSize& of, int32_t runHelpers)
         : size(of), kept(of.stored <= static_cast<size_t>(smallMost)), faults{runHelpers, faultAheadFrom},
           prefixTeam(of.stored >= prefixTogetherFrom ? runHelpers : 0),
-          roundsTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, roundHelpersMost) : 0),
-          slotFaults{runHelpers - roundsTeam, faultAheadFrom},
+          valuesTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, valueHelpersMost) : 0),
+          rangesTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, rangeHelpersMost) : 0),
+          slotFaults{runHelpers - valuesTeam, faultAheadFrom},
           runWay(of.stored < splitFrom ? RunWay::fused : RunWay::split),
           layout(!kept && of.stored > apartFrom ? Layout::apart : Layout::interleaved), helpers(runHelpers)
     {
@@ -101,7 +109,8 @@ public:
     bool kept;           // its table and marks in the room kept from case to case
     FaultPlan faults;    // of the case's room
     int32_t prefixTeam;  // helpers of the prefix pass beside the caller
-    int32_t roundsTeam;  // helpers of the rounds of values and ranges; none: both are read as they come
+    int32_t valuesTeam;   // helpers of the values' rounds; none: they are read as they come
+    int32_t rangesTeam;   // helpers of the ranges' rounds; none: they are answered as read
     FaultPlan slotFaults; // of the slots' room, by the helpers that the values' rounds leave
     RunWay runWay;       // of the ranges answered as read
     // How the slots lie, where their room is granted whole: apart in a case

@@ -516,7 +516,7 @@ void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffe
 }
 
 // The values of a case of `plan.size` into `slots`, emptied first, or into
-// the slots `apart`, as they come, in rounds of a team of plan.roundsTeam
+// the slots `apart`, as they come, in rounds of a team of plan.valuesTeam
 // of the run's helpers where the system grants it and the rounds' buffers,
 // and otherwise as read (reader.hpp); then its first filler slot where it
 // has one. Each time values are in, `reached(n)` is told the n stored so
@@ -524,9 +524,9 @@ void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffe
 template <class Progress>
 void readCaseValues(Reader& in, const CasePlan& plan, Slots& slots, Helpers& helpers, Progress&& reached)
 {
-    if (plan.roundsTeam > 0) {
+    if (plan.valuesTeam > 0) {
         RoundBuffers buffers(false);
-        Team team(helpers, plan.roundsTeam);
+        Team team(helpers, plan.valuesTeam);
         if (team.size() > 0 && buffers.ready()) {
             slots.clear();
             Slot* to = slots.data();
@@ -549,9 +549,9 @@ void readCaseValues(Reader& in, const CasePlan& plan, Slots& slots, Helpers& hel
 template <class Progress>
 void readCaseValues(Reader& in, const CasePlan& plan, const Apart& apart, Helpers& helpers, Progress&& reached)
 {
-    if (plan.roundsTeam > 0) {
+    if (plan.valuesTeam > 0) {
         RoundBuffers buffers(false);
-        Team team(helpers, plan.roundsTeam);
+        Team team(helpers, plan.valuesTeam);
         if (team.size() > 0 && buffers.ready()) {
             const auto store = [&apart](size_t from, std::span<const int32_t> values) {
                 std::copy(values.begin(), values.end(), &apart.value(from));
@@ -566,15 +566,15 @@ void readCaseValues(Reader& in, const CasePlan& plan, const Apart& apart, Helper
 }
 
 // Reads the Q ranges of a case and writes their answers, as its plan says:
-// in rounds of a team of plan.roundsTeam of the run's helpers, where the
+// in rounds of a team of plan.rangesTeam of the run's helpers, where the
 // system grants it and the rounds' buffers; otherwise as read, the way
 // plan.runWay says.
 template <class Answers>
 void answerRanges(Reader& in, int32_t Q, const CasePlan& plan, const Answers& answers, kit::Writer& out,
                   Helpers& helpers)
 {
-    if (plan.roundsTeam > 0) {
-        Team team(helpers, plan.roundsTeam);
+    if (plan.rangesTeam > 0) {
+        Team team(helpers, plan.rangesTeam);
         RoundBuffers buffers(true);
         if (team.size() > 0 && buffers.ready())
             return answerInRounds(in, Q, plan.size.padded, answers, out, team, buffers);
