@@ -109,24 +109,33 @@ TEST(Contract, WritesWhatItOwesBeforeWaiting)
 // numbers, one of 5000 values sent with 2500 of its 3000 ranges, which
 // rounds take as they come; and through the build with eight helpers, one
 // of 600000 values sent with 38000 of its 40000 ranges, some 0.5 MB, which
-// rounds take as they come and whose lines they owe until they wait.
-// Position i holds i - n/2, or at every 89th position a copy of a value up
-// to 600 positions before it. The answers come from the rule itself: with
-// prev[i] the previous position of the value at i (0 for none), the largest
-// prev over a..b is the earlier occurrence of the answer's repeat when it is
-// a or more, and is 0 exactly when every value there occurs first. The
-// answers to the rest, some 10 KB, fit in the pipe while the test waits.
+// rounds take as they come and whose lines they owe until they wait, and
+// the same sent a trickle at a time, its values in a few parts and its
+// ranges in many, each part read while the solver waits for the next. The
+// case comes twice: every answer of the first is written, and its empty
+// line, while the solver waits for the second one's values, half of which
+// are sent. Position i holds i - n/2, or at every 89th position a copy of a
+// value up to 600 positions before it. The answers come from the rule
+// itself: with prev[i] the previous position of the value at i (0 for
+// none), the largest prev over a..b is the earlier occurrence of the
+// answer's repeat when it is a or more, and is 0 exactly when every value
+// there occurs first. The answers are read as they come.
 TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
 {
     struct Row {
         const char* path;
         int32_t n;
-        size_t count, sentFirst; // ranges
+        size_t count;
+        std::vector<size_t> sent; // ranges sent before each wait, and 0 for a wait among the values
     };
-    for (const auto& [path, n, count, sentFirst] :
-         {Row{UNIQUE, 300000, 1000, 300}, Row{UNIQUE, (1 << 22) + 1000, 1000, 300}, Row{UNIQUE_PLAIN, 5000, 3000, 2500},
-          Row{UNIQUE_HELPED, 600000, 40000, 38000}}) {
-        SCOPED_TRACE(std::string(path) + " " + std::to_string(n));
+    std::vector<size_t> trickle = {0, 0, 0};
+    for (size_t k = 1000; k < 40000; k += 3000)
+        trickle.push_back(k);
+    for (const auto& [path, n, count, sent] :
+         {Row{UNIQUE, 300000, 1000, {300}}, Row{UNIQUE, (1 << 22) + 1000, 1000, {300}},
+          Row{UNIQUE_PLAIN, 5000, 3000, {2500}}, Row{UNIQUE_HELPED, 600000, 40000, {38000}},
+          Row{UNIQUE_HELPED, 600000, 40000, trickle}}) {
+        SCOPED_TRACE(std::string(path) + " " + std::to_string(n) + ", " + std::to_string(sent.size()) + " waits");
         std::vector<int32_t> value(static_cast<size_t>(n) + 1), prev(value.size());
         std::vector<int32_t> latest(value.size()); // by value + n/2: its last position so far
         const auto at = [](int32_t i) { return static_cast<size_t>(i); };
@@ -145,7 +154,7 @@ TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
             ranges.emplace_back(a, a + width - 1);
         }
 
-        std::string input, owed, rest;
+        std::string input;
         input.reserve(9 * value.size() + 16 * ranges.size() + 32);
         const auto put = [&input](int32_t x, char after) {
             char digits[16];
@@ -154,27 +163,45 @@ TEST(Contract, AnswersTheRangesReadOfALargeCaseBeforeWaiting)
         };
         put(n, ' ');
         put(static_cast<int32_t>(ranges.size()), '\n');
-        for (int32_t i = 1; i <= n; ++i)
+        std::vector<size_t> valuesEnd; // of the values up to each of four parts of them
+        for (int32_t i = 1; i <= n; ++i) {
             put(value[at(i)], i % 16 == 0 || i == n ? '\n' : ' ');
-        size_t split = 0; // the end of the ranges sent first
-        for (size_t k = 0; k < ranges.size(); ++k) {
-            const auto [a, b] = ranges[k];
+            if (i % (n / 4) == 0)
+                valuesEnd.push_back(input.size());
+        }
+        std::vector<size_t> rangeEnd; // of the input up to each range
+        std::vector<size_t> answerEnd; // of the answers up to each range
+        std::string answers;
+        for (const auto& [a, b] : ranges) {
             put(a, ' ');
             put(b, '\n');
             const int32_t m = *std::max_element(prev.begin() + a, prev.begin() + b + 1);
-            std::string& answers = k < sentFirst ? owed : rest;
             answers += m == 0 ? marker + "OK\n" : m >= a ? std::to_string(value[at(m)]) + "\n" : "OK\n";
-            if (k + 1 == sentFirst)
-                split = input.size();
+            rangeEnd.push_back(input.size());
+            answerEnd.push_back(answers.size());
         }
-        input += "0 0\n";
+        const std::string once = input;
+        input += once.substr(0, valuesEnd[1]); // the second case, up to half its values
+        const size_t second = input.size();
+        input += once.substr(valuesEnd[1]) + "0 0\n";
 
         Session s(path);
-        s.send(std::string_view(input).substr(0, split));
-        EXPECT_TRUE(s.read(owed.size()) == owed) << s.read(0).size() << " of " << owed.size() << " bytes";
-        s.send(std::string_view(input).substr(split));
+        size_t from = 0, waitsAmongValues = 0;
+        for (const size_t k : sent) {
+            const size_t to = k == 0 ? valuesEnd[waitsAmongValues++] : rangeEnd[k - 1];
+            s.send(std::string_view(input).substr(from, to - from));
+            from = to;
+            const size_t owed = k == 0 ? 0 : answerEnd[k - 1];
+            if (k > 0)
+                EXPECT_TRUE(s.read(owed) == answers.substr(0, owed)) << s.read(0).size() << " of " << owed << " bytes";
+            else
+                EXPECT_EQ(s.read(0, 0).size(), 0u);
+        }
+        s.send(std::string_view(input).substr(from, second - from));
+        EXPECT_TRUE(s.read(answers.size() + 1) == answers + "\n") << s.read(0).size() << " bytes";
+        s.send(std::string_view(input).substr(second));
+        EXPECT_TRUE(s.read(2 * answers.size() + 2) == answers + "\n" + answers + "\n") << s.read(0).size() << " bytes";
         EXPECT_EQ(s.wait(), 0) << "-1: still running";
-        EXPECT_TRUE(s.read(0) == owed + rest + "\n") << s.read(0).size() << " bytes";
         EXPECT_EQ(s.err(), "");
     }
 }
