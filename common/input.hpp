@@ -69,6 +69,23 @@ inline size_t readInput(char* to, size_t room)
     return static_cast<size_t>(n);
 }
 
+// The line ends in from..to-1, summed in byte-wide counters, up to 255 times
+// 32 bytes at a time, which the compiler keeps in vector lanes: std::count
+// widens each to 64 bits, and took several times as long.
+inline int64_t lineEnds(const char* from, const char* to)
+{
+    int64_t ends = 0;
+    while (to - from >= 32) {
+        const ptrdiff_t rounds = std::min<ptrdiff_t>((to - from) / 32, 255);
+        std::array<uint8_t, 32> sums{};
+        for (ptrdiff_t k = 0; k < rounds; ++k, from += 32)
+            for (size_t i = 0; i < 32; ++i)
+                sums[i] = static_cast<uint8_t>(sums[i] + (from[i] == '\n'));
+        ends += std::accumulate(sums.begin(), sums.end(), int64_t{0});
+    }
+    return ends + std::count(from, to, '\n');
+}
+
 class Input {
 public:
     // Holds up to `bytes` bytes at hand, followed by `padding` bytes, zeros,
@@ -134,19 +151,9 @@ public:
     }
 
     // The line that holds the byte at q, at or past where the count stopped.
-    // Line ends are summed in byte-wide counters, up to 255 times 32 bytes at
-    // a time, which the compiler keeps in vector lanes.
     int64_t lineAt(const char* q)
     {
-        while (q - counted >= 32) {
-            const ptrdiff_t rounds = std::min<ptrdiff_t>((q - counted) / 32, 255);
-            std::array<uint8_t, 32> sums{};
-            for (ptrdiff_t k = 0; k < rounds; ++k, counted += 32)
-                for (size_t i = 0; i < 32; ++i)
-                    sums[i] = static_cast<uint8_t>(sums[i] + (counted[i] == '\n'));
-            lines += std::accumulate(sums.begin(), sums.end(), int64_t{0});
-        }
-        lines += std::count(counted, q, '\n');
+        lines += lineEnds(counted, q);
         counted = q;
         return lines + 1;
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "../common/filter.hpp"
+#include "../common/input.hpp"
 #include "../common/space.hpp"
 #include "answer.hpp"
 #include "asread.hpp"
@@ -219,7 +220,7 @@ public:
         for (; i < count && boundary(i + 1) <= q; ++i)
             ends += done[i].lineEnds;
         if (i < count)
-            ends += std::count(boundary(i), q, '\n');
+            ends += kit::lineEnds(boundary(i), q);
         return ends;
     }
 
@@ -277,7 +278,7 @@ private:
         done[i].lastStart = r.lastStart;
         done[i].count = r.count;
         done[i].whole = q == e;
-        done[i].lineEnds = static_cast<int32_t>(std::count(boundary(i), e, '\n'));
+        done[i].lineEnds = static_cast<int32_t>(kit::lineEnds(boundary(i), e));
     }
 
     template <class Answers>
