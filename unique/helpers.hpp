@@ -163,13 +163,13 @@ private:
     // ThreadSanitizer a thread keeps some 900 KiB of its own there.
     static constexpr size_t stackBytes = size_t{threadSanitizer ? 4096 : 256} << 10, guardBytes = size_t{4} << 10;
 
-    // A wait for the next round, or for the helpers' end of one, looks a
-    // while, some 2000 pauses, before it sleeps: the steps of the rounds of a
-    // case's values and ranges follow one another within microseconds, and
-    // a helper has to be woken from its sleep for each. Over a case of 10^7
-    // values on 15 processors, the parse steps of its values' rounds took
-    // 14.5-15.5 ms in all against 17-19 without the look, their store steps
-    // 2.3-2.5 against 4.3-4.7, and its ranges 51-56 ms against 62-69.
+    // The caller's wait for the helpers' end of a round looks a while, some
+    // 2000 pauses, before it sleeps: a caller woken from its sleep for each
+    // round of a case's values and ranges took, over a case of 10^7 values on
+    // 15 processors, 87-103 ms to its end against 90-101, and of 2*10^6
+    // values 24.3-28.1 against 24.9-27.6. Helpers that looked as long before
+    // they slept, as the caller reads the input between rounds, took some
+    // 20% of the run's CPU time there at 2*10^6 values.
     static constexpr int32_t spins = 2000;
     static void pause()
     {
@@ -184,8 +184,6 @@ private:
     {
         uint32_t seen = 0;
         for (;;) {
-            for (int32_t spin = 0; spin < spins && generation.load(std::memory_order_acquire) == seen; ++spin)
-                pause();
             generation.wait(seen, std::memory_order_acquire);
             seen = generation.load(std::memory_order_acquire);
             if (closing.load(std::memory_order_relaxed))

@@ -46,9 +46,10 @@ constexpr size_t linkTogetherFrom = size_t{1} << 20;
 constexpr size_t partsFrom = size_t{1} << 19;
 
 // Stored slots from which the prefix pass is made in blocks by a team of
-// helpers beside the caller: at 2^30 slots the caller alone took 1.3-1.5 s,
-// and at 2*10^6 slots 2.0-2.9 ms, 1.0-2.5 with the team.
-constexpr size_t prefixTogetherFrom = size_t{1} << 20;
+// helpers beside the caller: at 2^30 slots the caller alone took 1.3-1.5 s.
+// At 2*10^6 slots it took 1.6-2.9 ms alone and 1.0-2.5 with the team, which
+// took 5-12 ms of CPU time.
+constexpr size_t prefixTogetherFrom = size_t{1} << 23;
 
 // Helpers of the rounds that parse and store a case's values, at most, and
 // of those that parse and answer its ranges; the helpers that the values'

@@ -1,12 +1,14 @@
-// The ranges in the bytes at hand, parsed and answered by a team in rounds,
-// and the driver of the rounds over a case's ranges: the bytes cut into
-// pieces at white space, and each round taken in two steps. First each
-// piece's numbers are parsed into the round's buffer; then, once every
-// piece's count tells where each range starts, each piece answers the
-// ranges whose first number it holds, one that goes on into a later piece
-// included, and writes their lines into a buffer of its own. The caller,
-// who alone reads and writes, writes the lines in the pieces' order, those
-// of one round while the team answers the next.
+// The values and the ranges in the bytes at hand, parsed by a team in
+// rounds, and the drivers of the rounds over a case's values and ranges:
+// the bytes cut into pieces at white space, each round one job of the team.
+// Each piece's numbers are parsed into the round's buffer; then, for ranges,
+// once every piece's count tells where each range starts, each piece answers
+// the ranges whose first number it holds, one that goes on into a later
+// piece included, and writes their lines into a buffer of its own; values
+// are stored in the case's slots as the next round is parsed. The caller,
+// who alone reads and writes, reads the bytes after the round's while the
+// team works on it, and writes the lines in the pieces' order, those of one
+// round while the team makes the next.
 #pragma once
 
 #include "../common/filter.hpp"
@@ -24,11 +26,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 
 namespace unique {
@@ -62,7 +66,8 @@ struct PieceDone {
     const char* lastStart;
     int32_t count;
     bool whole;
-    int32_t lineEnds; // in the piece's bytes
+    int32_t lineEnds;       // in the piece's bytes
+    const int32_t* numbers; // where its numbers went, which stay there once its bytes are gone
     // Stored, where the round's numbers are values: how many of the round's
     // values come before the piece's.
     int32_t before;
@@ -96,66 +101,86 @@ public:
     }
 
     size_t size() const { return count; }
-    const int32_t* numbersOf(size_t i) const { return nums + offset(i); }
+    // Once piece i is parsed: its numbers.
+    const int32_t* numbersOf(size_t i) const { return done[i].numbers; }
     const char* textOf(size_t i) const { return text + i * textEach; }
 
-    // The first step: each piece's numbers parsed.
-    class ParseStep {
-    public:
-        explicit ParseStep(Round& r) : round(r), next(r.count) {}
-        void operator()(int32_t, const Team::Stop& stop)
-        {
-            for (size_t i = next.next(stop); i < next.size(); i = next.next(stop))
-                round.parsePiece(i);
-        }
-
-    private:
-        Round& round;
-        Shares next;
-    };
-
-    // The second step: each of the first n pieces' ranges answered.
+    // A round of ranges in one step: each piece's numbers parsed; then,
+    // once the last piece is parsed, the thread that parsed it plans the
+    // round (plan()), and every thread goes on to answer the pieces planned,
+    // pieces() of them. A thread that finds the plan not made yet looks for
+    // it until it is, or `stop` holds: it waits on the last piece's parse.
     template <class Answers>
-    class AnswerStep {
+    class RangeStep {
     public:
-        AnswerStep(Round& r, size_t n, const Answers& a) : round(r), answers(a), next(n) {}
+        RangeStep(Round& r, const Answers& a) : round(r), answers(a), parse(r.count) {}
         void operator()(int32_t, const Team::Stop& stop)
         {
-            for (size_t i = next.next(stop); i < next.size(); i = next.next(stop))
+            for (size_t i = parse.next(stop); i < parse.size(); i = parse.next(stop)) {
+                round.parsePiece(i);
+                if (parsed.fetch_add(1, std::memory_order_acq_rel) + 1 == round.count) {
+                    planned = round.plan();
+                    ready.store(true, std::memory_order_release);
+                }
+            }
+            for (int32_t look = 0; !ready.load(std::memory_order_acquire); ++look) {
+                if (stop.load(std::memory_order_relaxed))
+                    return;
+                if (look > 64)
+                    std::this_thread::yield();
+            }
+            for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < planned && !stop.load(std::memory_order_relaxed);
+                 i = next.fetch_add(1, std::memory_order_relaxed))
                 round.answerPiece(i, answers);
         }
+        size_t pieces() const { return planned; }
 
     private:
         Round& round;
         const Answers& answers;
-        Shares next;
+        Shares parse;
+        std::atomic<size_t> parsed{0};
+        size_t planned = 0; // written before `ready`, read after it
+        std::atomic<bool> ready{false};
+        std::atomic<size_t> next{0};
     };
 
-    // The second step where the numbers are values: each of the first n
-    // pieces' values given to store(from, values), `from` the count of
-    // values before them in the case, from `first` on.
+    // A round of values in one step: each piece's numbers parsed, and, where
+    // `before` is the round before, planned (planValues()), each of its
+    // first n pieces' values given to store(from, values), `from` the count
+    // of values before them in the case, from `first` on; so that a round's
+    // values are stored as the next round's are parsed.
     template <class Store>
-    class StoreStep {
+    class ValueStep {
     public:
-        StoreStep(Round& r, size_t n, size_t first, const Store& s) : round(r), at(first), store(s), next(n) {}
+        ValueStep(Round& r, const Round* b, size_t n, size_t first, const Store& s)
+            : round(r), before(b), stores(b != nullptr ? n : 0), at(first), store(s), next(stores + r.count)
+        {
+        }
         void operator()(int32_t, const Team::Stop& stop)
         {
             for (size_t i = next.next(stop); i < next.size(); i = next.next(stop)) {
-                const PieceDone& p = round.done[i];
-                store(at + static_cast<size_t>(p.before),
-                      std::span<const int32_t>(round.numbersOf(i), static_cast<size_t>(p.count)));
+                if (i < stores) {
+                    const PieceDone& p = before->done[i];
+                    store(at + static_cast<size_t>(p.before),
+                          std::span<const int32_t>(before->numbersOf(i), static_cast<size_t>(p.count)));
+                } else {
+                    round.parsePiece(i - stores);
+                }
             }
         }
 
     private:
         Round& round;
+        const Round* before;
+        size_t stores;
         size_t at;
         const Store& store;
         Shares next;
     };
 
-    // Between the steps where the numbers are values: the pieces up to the
-    // first that is not whole, whose values the store step takes; how many.
+    // Once its pieces are parsed, where the numbers are values: the pieces
+    // up to the first that is not whole, whose values are stored; how many.
     // Their values are the round's count of them, stored().
     size_t planValues()
     {
@@ -173,8 +198,8 @@ public:
     }
     int32_t stored() const { return values; }
 
-    // Between the steps: the ranges of the pieces up to the first that is
-    // not whole, which is the last the answers take; how many pieces.
+    // Once its pieces are parsed: the ranges of the pieces up to the first
+    // that is not whole, which is the last the answers take; how many pieces.
     // Where the count of numbers up to there is odd, the last is left out.
     size_t plan()
     {
@@ -274,6 +299,7 @@ private:
         const char* q = r.stop;
         while (q < e && kit::isSpace(static_cast<unsigned char>(*q)))
             ++q;
+        done[i].numbers = to;
         done[i].stop = r.stop;
         done[i].lastStart = r.lastStart;
         done[i].count = r.count;
@@ -310,17 +336,18 @@ private:
     int32_t values = 0;                 // stored, where the numbers are values
 };
 
-// The buffers of rounds of the reader's bytes at hand: one for the numbers
-// of a round, one for its pieces' lines where the numbers are ranges, and
-// two for what each piece did, as one round's lines are written while the
-// next round's pieces are parsed. The pages of the numbers and the lines
+// The buffers of rounds of the reader's bytes at hand: for the numbers of a
+// round, where they are values of two; and for what each piece did and,
+// where the numbers are ranges, the lines of its answers, of two rounds, as
+// one round's lines are written while the next round's are made. The pages of the numbers and the lines
 // are touched only where written. A stage takes them as it starts and
 // gives them back as it ends, so that the stages between take the room.
 class RoundBuffers {
 public:
     static constexpr size_t pieces = Reader::bytes / pieceBytes + 1;
 
-    // Buffers for rounds of values, or of ranges with room for their lines.
+    // Buffers for rounds of values, whose numbers two rounds hold at once,
+    // or for rounds of ranges, with room for their lines.
     explicit RoundBuffers(bool ofRanges) : lines(ofRanges) {}
 
     // Whether the buffers are there: asked for the first time, and again
@@ -331,8 +358,8 @@ public:
             try {
                 dones.resize(2 * pieces);
                 if (lines)
-                    texts.emplace(pieces * Round::textEach);
-                nums.emplace(Reader::bytes / 2 + 1);
+                    texts.emplace(2 * pieces * Round::textEach);
+                nums.emplace((lines ? 1 : 2) * each);
             } catch (const std::bad_alloc&) {
                 texts.reset();
                 giveBack(dones);
@@ -341,11 +368,13 @@ public:
         return nums.has_value();
     }
 
-    int32_t* numbers() const { return nums->get(); }
-    char* text() const { return lines ? texts->get() : nullptr; }
+    int32_t* numbers(size_t round = 0) const { return nums->get() + round * each; }
+    char* text(size_t round) const { return lines ? texts->get() + round * pieces * Round::textEach : nullptr; }
     PieceDone* done(size_t round) { return dones.data() + round * pieces; }
 
 private:
+    static constexpr size_t each = Reader::bytes / 2 + 1; // numbers of a round, at most
+
     bool lines;
     std::optional<Room<int32_t>> nums;
     std::optional<Room<char>> texts;
@@ -398,7 +427,7 @@ void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, ki
     const auto writeOwed = [&] {
         const PieceDone* const done = buffers.done(owed);
         for (size_t i = 0; i < owedPieces; ++i)
-            out.put(std::string_view(buffers.text() + i * Round::textEach, done[i].textEnd));
+            out.put(std::string_view(buffers.text(owed) + i * Round::textEach, done[i].textEnd));
         owedPieces = 0;
     };
     const ReadingAhead ahead(in);
@@ -423,16 +452,14 @@ void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, ki
             }
             const size_t into = owed ^ 1;
             PieceDone* const done = buffers.done(into);
-            Round round(from, cut, M, in.numbersKernel(), buffers.numbers(), buffers.text(), done);
-            Round::ParseStep parse(round);
+            Round round(from, cut, M, in.numbersKernel(), buffers.numbers(), buffers.text(into), done);
+            Round::RangeStep step(round, answers);
             in.aheadFrom(cut);
-            team.together(parse, [&] {
+            team.together(step, [&] {
                 writeOwed();
                 in.readAhead();
             });
-            const size_t n = round.plan();
-            Round::AnswerStep answer(round, n, answers);
-            team.together(answer, [&in] { in.readAhead(); });
+            const size_t n = step.pieces();
             owed = into;
             owedPieces = n;
             int32_t ranges = 0;
@@ -468,14 +495,29 @@ void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, ki
 // store(from, values) by the thread that stores them, after grow(n) has made
 // room for the first n; reached(n) is told the n values stored so far once
 // each round's are in. The main thread reads the bytes after each round's
-// while the team parses and stores it. A round takes at most twice as many
-// bytes as values are left, which hold no more numbers than that; what no
-// round takes, as for the ranges, is read as it comes.
+// while the team parses them, and stores the round's before. A round takes
+// at most twice as many bytes as values are left, which hold no more
+// numbers than that; what no round takes, as for the ranges, is read as it
+// comes.
 template <class Grow, class Store, class Progress>
 void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffers& buffers, Grow&& grow,
                         const Store& store, Progress&& reached)
 {
     const ReadingAhead ahead(in);
+    std::optional<Round> last; // parsed, its values not stored yet
+    size_t lastPieces = 0, lastFrom = 0, round = 0;
+    // The values of the last round stored, alone or as the next is parsed.
+    const auto storeLast = [&](Round* next) {
+        if (!last && next == nullptr)
+            return;
+        Round none(nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+        Round::ValueStep<Store> step(next != nullptr ? *next : none, last ? &*last : nullptr, lastPieces, lastFrom,
+                                     store);
+        team.together(step, [&in] { in.readAhead(); });
+        if (last)
+            reached(lastFrom + static_cast<size_t>(last->stored()));
+        last.reset();
+    };
     std::array<int32_t, batch> some;
     for (int32_t i = 0; i < size.values;) {
         const int32_t left = size.values - i;
@@ -485,6 +527,7 @@ void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffe
         const char* const limit = from + std::min(static_cast<size_t>(in.end() - from), 2 * static_cast<size_t>(left));
         const char* const cut = pastLastSpace(from, limit);
         if (static_cast<size_t>(cut - from) < roundLeast) {
+            storeLast(nullptr);
             int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(left, batch))));
             if (n == 0)
                 some[0] = in.number(), n = 1;
@@ -494,26 +537,28 @@ void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffe
             reached(static_cast<size_t>(i));
             continue;
         }
-        Round round(from, cut, size.padded, in.numbersKernel(), buffers.numbers(), buffers.text(), buffers.done(0));
-        Round::ParseStep parse(round);
+        round ^= 1;
+        Round next(from, cut, size.padded, in.numbersKernel(), buffers.numbers(round), nullptr, buffers.done(round));
         in.aheadFrom(cut);
-        team.together(parse, [&in] { in.readAhead(); });
-        const size_t n = round.planValues();
-        grow(static_cast<size_t>(i + round.stored()));
-        Round::StoreStep<Store> put(round, n, static_cast<size_t>(i), store);
-        team.together(put, [&in] { in.readAhead(); });
-        i += round.stored();
-        const char* const resume = round.resume();
-        in.resumeAt(from, resume, round.lineEndsTo(resume));
-        reached(static_cast<size_t>(i));
-        if (round.stored() == 0 && i < size.values) {
+        storeLast(&next);
+        lastPieces = next.planValues();
+        lastFrom = static_cast<size_t>(i);
+        grow(static_cast<size_t>(i + next.stored()));
+        i += next.stored();
+        const char* const resume = next.resume();
+        in.resumeAt(from, resume, next.lineEndsTo(resume));
+        const bool none = next.stored() == 0;
+        last.emplace(next);
+        if (none && i < size.values) {
             // The next token is one that only the reader's own parse takes.
+            storeLast(nullptr);
             some[0] = in.number();
             grow(static_cast<size_t>(i + 1));
             store(static_cast<size_t>(i), std::span<const int32_t>(some.data(), 1));
             reached(static_cast<size_t>(++i));
         }
     }
+    storeLast(nullptr);
 }
 
 // The values of a case of `plan.size` into `slots`, emptied first, or into
