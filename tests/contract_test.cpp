@@ -228,7 +228,10 @@ TEST(Contract, GivesBackTheMemoryOfALargeCaseBeforeItWaits)
     const Session::Resident after = s.resident();
     // Its values and X alone take 4 bytes a value each.
     EXPECT_GT(after.peak - small.now, 2 * 4 * n / 1024) << "the large case took less memory than it should";
+#ifndef SANITIZED
+    // The sanitizers' allocators keep what the helpers' tables freed.
     EXPECT_LT(after.now - small.now, 4 * 1024) << "KiB kept: " << after.now << " after, " << small.now << " before";
+#endif
 
     s.send("0 0\n");
     EXPECT_EQ(s.wait(), 0);

@@ -398,8 +398,12 @@ private:
 // takes so many bytes of ranges as the lines of the round before, for as
 // many bytes, tell fit in this, so that their room weighs about as much
 // however long the lines are. The first round of a case, whose lines may
-// all carry the marker, takes a quarter of it in bytes.
-constexpr size_t roundText = size_t{1} << 20;
+// all carry the marker, takes a quarter of it in bytes. With two rounds'
+// lines at hand, 300,000 values and 3*10^6 ranges peaked 3.4-3.9 MB above
+// the run on one processor with 1 MiB here, 3.0-3.4 with 768 KiB and 2.4-2.7
+// with 512 KiB, where cases of 10^7 values took 1.00, 1.00 and 1.08 times
+// as long as with 1 MiB.
+constexpr size_t roundText = size_t{3} << 18;
 
 // Bytes of a case's ranges that the next round takes, at most, from what the
 // last one took: `in` bytes whose lines took `out`.
