@@ -84,6 +84,9 @@ public:
     // Room for parts of at most `largest` steps.
     explicit PartLinker(size_t largest) : table(size_t{1} << tableBits(largest)) {}
 
+    // The bytes of its table, for parts of at most `largest` steps.
+    static size_t bytesFor(size_t largest) { return sizeof(Entry) << tableBits(largest); }
+
     // Links the part whose steps these are, each slot's X written where its
     // value is read (View::linksInX), under the top `bits` bits of `hash`,
     // within `budget`; false where it gives up, once its table is full or its
@@ -327,14 +330,16 @@ std::vector<PartBlock> countBlocks(View slots, const Tabulation& hash, const Par
 
 // X of the slots, in parts chosen by the top `bits` bits of `hash`, at most
 // mostPartBits; each part's table within a budget as `budget` starts. The
-// caller and up to `together` of the run's helpers count and list the
-// slots, a block at a time, and link the parts; the team that lists and
-// links starts once the steps and the caller's linker have their room, so
-// that its threads take none of it. The helpers that `faults` names and the
-// team leaves fault in the pages of the steps ahead of the list.
+// caller and up to `together` of the run's helpers count the slots, a block
+// at a time; then the caller and as many of those helpers as have linkers
+// whose tables take `linkersRoom` bytes at most, for the largest part, list
+// the slots and link the parts. The team that lists and links starts once
+// the steps and the caller's linker have their room, so that its threads
+// take none of it. The helpers that `faults` names and the team leaves fault
+// in the pages of the steps ahead of the list.
 template <class View>
 bool tryParts(View slots, const Tabulation& hash, int32_t bits, Helpers& helpers, int32_t together,
-              const FaultPlan& faults, ProbeBudget budget = ProbeBudget())
+              const FaultPlan& faults, ProbeBudget budget = ProbeBudget(), size_t linkersRoom = SIZE_MAX)
 {
     const size_t parts = size_t{1} << bits;
     const PartOf partOf(bits);
@@ -347,7 +352,8 @@ bool tryParts(View slots, const Tabulation& hash, int32_t bits, Helpers& helpers
     // List: each part's steps, a block at a time.
     const Room<uint16_t> steps(start[parts]);
     PartLinker mine(largest);
-    Team team(helpers, together);
+    Team team(helpers, static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(together),
+                                                             linkersRoom / PartLinker::bytesFor(largest))));
     {
         const FaultAhead ahead(helpers, faults.teamFor(steps.region().bytes), {steps.region()});
         Shares next(blocks.size());

@@ -30,15 +30,19 @@ namespace unique {
 // and the largest case 0.68.
 constexpr size_t faultAheadFrom = size_t{1} << 22;
 
-// The parts are counted, listed and linked by a team of all the run's
-// helpers beside the caller, whatever the case's size. Each thread's
-// PartLinker holds some 0.5 MB, 1 MB at most: on 15 processors (eight
-// helpers) cases of 2*10^6 random values peaked 3.6 MB above the same run on
-// one processor, of 1.1*10^6 values 1.6 MB above and of 7*10^5 values
-// 3.2 MB above, 0.2 MB more than with X linked by the caller alone. Their X
-// took some 21 ms linked by the caller alone, 10 ms with four helpers and
-// 7.7 ms with eight; at 7*10^5 values 8.2 ms alone and 4.0 with eight, and
-// the case 14.5-16.4 ms to its end against 17.5-19.1.
+// The parts are counted by a team of all the run's helpers beside the
+// caller, whatever the case's size, and listed and linked by as many of them
+// as have linkers whose tables take half a byte a stored slot, or 3.5 MiB,
+// at most. Each thread's PartLinker holds some 0.5 MB, 1 MB at most where a
+// value fills much of the case: on 15 processors (eight helpers) cases of
+// 2*10^6 random values peaked 3.6 MB above the same run on one processor,
+// of 1.1*10^6 values 1.6 MB above and of 7*10^5 values 3.2 MB above, 0.2 MB
+// more than with X linked by the caller alone; and 2^22 values of which one
+// fills every tenth slot, 7.8 MB above. Their X took some 21 ms linked by
+// the caller alone, 10 ms with four helpers and 7.7 ms with eight; at
+// 7*10^5 values 8.2 ms alone and 4.0 with eight, and the case 14.5-16.4 ms
+// to its end against 17.5-19.1.
+constexpr size_t linkersLeast = size_t{7} << 19;
 
 // Stored slots of the least case whose X is built in parts, where the
 // sample says they pay; below it one table stays close to the cache: runs
@@ -101,10 +105,10 @@ public:
     {
         const int32_t bits = partBits(size.stored);
         if (!kept && size.stored >= partsFrom && partsPay(slots, hash, bits))
-            return {LinkWay::parts, bits, helpers, faults};
+            return {LinkWay::parts, bits, helpers, faults, std::max(linkersLeast, size.stored / 2)};
         if (kept || tableEntries(size.stored) * sizeof(int32_t) < mapFrom)
-            return {LinkWay::groups, 0, 0, faults};
-        return {LinkWay::tables, 0, 0, faults};
+            return {LinkWay::groups, 0, 0, faults, 0};
+        return {LinkWay::tables, 0, 0, faults, 0};
     }
 
     CaseSize size;

@@ -230,6 +230,7 @@ struct LinkPlan {
     int32_t partBits;  // of the hash that choose a slot's part
     int32_t partsTeam; // helpers that count, list and link the parts beside the caller
     FaultPlan faults;  // of the sort's room and the parts' steps
+    size_t linkersRoom; // bytes of the tables of the helpers' part linkers, at most
 };
 
 // X over the slots by `build`, a build with one hash that tells whether it held:
@@ -280,13 +281,13 @@ void linkByTables(View slots, Hashing& hashing, Helpers& helpers, const FaultPla
 
 // X over the slots in parts chosen by `bits` bits of the hash, by tryParts, the
 // parts counted, listed and linked by the caller and `team` of the run's
-// helpers.
+// helpers, whose linkers' tables take `linkersRoom` bytes at most.
 template <class View>
 void linkInParts(View slots, Hashing& hashing, int32_t bits, int32_t team, Helpers& helpers,
-                        const FaultPlan& faults)
+                        const FaultPlan& faults, size_t linkersRoom = SIZE_MAX)
 {
-    const auto build = [slots, bits, team, &helpers, &faults](const Tabulation& hash) {
-        return tryParts(slots, hash, bits, helpers, team, faults);
+    const auto build = [slots, bits, team, &helpers, &faults, linkersRoom](const Tabulation& hash) {
+        return tryParts(slots, hash, bits, helpers, team, faults, ProbeBudget(), linkersRoom);
     };
     withRetries(slots, hashing, build, helpers, faults);
 }
@@ -308,7 +309,7 @@ void linkPrevious(View slots, const LinkPlan& how, Hashing& hashing, Helpers& he
     case LinkWay::tables:
         return linkByTables(slots, hashing, helpers, how.faults);
     case LinkWay::parts:
-        return linkInParts(slots, hashing, how.partBits, how.partsTeam, helpers, how.faults);
+        return linkInParts(slots, hashing, how.partBits, how.partsTeam, helpers, how.faults, how.linkersRoom);
     }
 }
 

@@ -415,8 +415,8 @@ struct RoundSize {
 
 // Reads the Q ranges of a case of M padded slots and writes their answers:
 // the ranges in the bytes at hand in rounds of the team, while the main
-// thread reads the bytes after them and, as the team parses a round's
-// numbers, writes the lines of the round before. The rounds read only what
+// thread reads the bytes after them and, as the team makes a round's lines,
+// writes those of the round before. The rounds read only what
 // is there, and never wait; the ranges that no round takes are answered as
 // read, once the lines owed are written, and a read that waits for input
 // comes only there: the last ranges of the case, those of input that comes
