@@ -19,16 +19,18 @@
 // A case goes through these steps, each in a header of its own beside this
 // file:
 // - plan.hpp: its plan, made from its size and the run's helpers: which room
-//   it takes, how X is built, whether its ranges go in rounds, and every
-//   team's size;
+//   it takes, how X is built, whether its values and ranges go in rounds,
+//   and every team's size;
 // - arrays.hpp: its room: for a case that fits in the cache, of at most
 //   smallMost stored slots, memory kept from case to case, grown to the
 //   largest such case; for a larger one, room of its own, given back, its
 //   slots' room included, before the next header is read;
-// - reader.hpp: its values read into its slots, and padded with -1 to a
-//   power-of-two length (slots.hpp), of which only the first filler slot is
-//   stored; each slot's X and value side by side, or for the largest cases
-//   apart, as the plan says;
+// - reader.hpp: its values read into its slots, as they come or, for a
+//   large case where the run has helpers, parsed and stored by them in
+//   rounds (rounds.hpp), and padded with -1 to a power-of-two length
+//   (slots.hpp), of which only the first filler slot is stored; each slot's
+//   X and value side by side, or for the largest cases apart, as the plan
+//   says;
 // - previous.hpp: X, where X[i] is one plus the slot of the previous
 //   occurrence of the value in slot i (0 for a first occurrence), written
 //   beside the value, from one hash table or, for a large case of many
@@ -41,11 +43,12 @@
 //   case where the run has helpers, parsed and answered by them in rounds;
 // and then its empty line. The run's helper threads (helpers.hpp), counted
 // once here (processors.hpp), work beside the main one, which alone reads
-// and writes: they fault in the pages of large arrays as they are written
-// (faults.hpp), count, list and link the parts of X of the largest cases
-// and make the pass over them in blocks, and parse and answer the ranges
-// at hand in rounds, whose lines the main thread writes while they answer
-// the next.
+// and writes: they parse the values and the ranges at hand in rounds, store
+// the values and answer the ranges, whose lines the main thread writes while
+// they make the next round and it reads the bytes after it; they fault in
+// the pages of large arrays as they are written (faults.hpp), count, list
+// and link the parts of X, and make the pass over the largest cases in
+// blocks.
 
 #include "../common/filter.hpp"
 #include "arrays.hpp"
