@@ -148,6 +148,18 @@ struct NoProgress {
     void operator()(size_t) const {}
 };
 
+// Up to to.size() of the next numbers into `to`, at least one: those at
+// hand that stand plain and whole, or else the next number as it comes;
+// how many.
+inline int32_t readBatch(Reader& in, std::span<int32_t> to)
+{
+    const int32_t n = in.numbers(to);
+    if (n > 0)
+        return n;
+    to[0] = in.number();
+    return 1;
+}
+
 // The values of a case of `size`, a batch at a time, each batch given to
 // `store(from, values)`, and `reached(n)` told the n values stored so far.
 template <class Store, class Progress>
@@ -155,9 +167,7 @@ void readBatches(Reader& in, const CaseSize& size, Store&& store, Progress&& rea
 {
     std::array<int32_t, batch> some;
     for (int32_t i = 0; i < size.values;) {
-        int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(size.values - i, batch))));
-        if (n == 0)
-            some[0] = in.number(), n = 1;
+        const int32_t n = readBatch(in, std::span(some).first(static_cast<size_t>(std::min(size.values - i, batch))));
         store(static_cast<size_t>(i), std::span<const int32_t>(some.data(), static_cast<size_t>(n)));
         i += n;
         reached(static_cast<size_t>(i));

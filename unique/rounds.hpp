@@ -145,16 +145,18 @@ public:
         std::atomic<size_t> next{0};
     };
 
-    // A round of values in one step: each piece's numbers parsed, and, where
-    // `before` is the round before, planned (planValues()), each of its
-    // first n pieces' values given to store(from, values), `from` the count
-    // of values before them in the case, from `first` on; so that a round's
-    // values are stored as the next round's are parsed.
+    // A round of values in one step: each piece's numbers parsed, where
+    // there is a round `r`, and, where `before` is the round before, planned
+    // (planValues()), each of its first n pieces' values given to
+    // store(from, values), `from` the count of values before them in the
+    // case, from `first` on; so that a round's values are stored as the next
+    // round's are parsed.
     template <class Store>
     class ValueStep {
     public:
-        ValueStep(Round& r, const Round* b, size_t n, size_t first, const Store& s)
-            : round(r), before(b), stores(b != nullptr ? n : 0), at(first), store(s), next(stores + r.count)
+        ValueStep(Round* r, const Round* b, size_t n, size_t first, const Store& s)
+            : round(r), before(b), stores(b != nullptr ? n : 0), at(first), store(s),
+              next(stores + (r != nullptr ? r->count : 0))
         {
         }
         void operator()(int32_t, const Team::Stop& stop)
@@ -165,13 +167,13 @@ public:
                     store(at + static_cast<size_t>(p.before),
                           std::span<const int32_t>(before->numbersOf(i), static_cast<size_t>(p.count)));
                 } else {
-                    round.parsePiece(i - stores);
+                    round->parsePiece(i - stores);
                 }
             }
         }
 
     private:
-        Round& round;
+        Round* round;
         const Round* before;
         size_t stores;
         size_t at;
@@ -184,9 +186,7 @@ public:
     // Their values are the round's count of them, stored().
     size_t planValues()
     {
-        size_t n = 0;
-        while (n < count && done[n++].whole) {
-        }
+        const size_t n = takenPieces();
         int32_t before = 0;
         for (size_t i = 0; i < n; ++i) {
             done[i].before = before;
@@ -203,9 +203,7 @@ public:
     // Where the count of numbers up to there is odd, the last is left out.
     size_t plan()
     {
-        size_t n = 0;
-        while (n < count && done[n++].whole) {
-        }
+        const size_t n = takenPieces();
         int64_t total = 0;
         for (size_t i = 0; i < n; ++i)
             total += done[i].count;
@@ -258,6 +256,16 @@ public:
     }
 
 private:
+    // The pieces that a round takes once they are parsed: those up to the
+    // first that is not whole, that one included.
+    size_t takenPieces() const
+    {
+        size_t n = 0;
+        while (n < count && done[n++].whole) {
+        }
+        return n;
+    }
+
     // Where piece i starts: just past the first white space at or after i
     // pieceBytes; the round's ends for the first and past the last.
     const char* boundary(size_t i) const
@@ -514,31 +522,29 @@ void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffe
     const auto storeLast = [&](Round* next) {
         if (!last && next == nullptr)
             return;
-        Round none(nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
-        Round::ValueStep<Store> step(next != nullptr ? *next : none, last ? &*last : nullptr, lastPieces, lastFrom,
-                                     store);
+        Round::ValueStep<Store> step(next, last ? &*last : nullptr, lastPieces, lastFrom, store);
         team.together(step, [&in] { in.readAhead(); });
         if (last)
             reached(lastFrom + static_cast<size_t>(last->stored()));
         last.reset();
     };
     std::array<int32_t, batch> some;
+    bool alone = false; // the next batch read as it comes: the round before took no value
     for (int32_t i = 0; i < size.values;) {
         const int32_t left = size.values - i;
-        if (static_cast<size_t>(in.end() - in.at()) < Reader::bytes / 2)
+        if (!alone && static_cast<size_t>(in.end() - in.at()) < Reader::bytes / 2)
             in.readThere();
         const char* const from = in.at();
         const char* const limit = from + std::min(static_cast<size_t>(in.end() - from), 2 * static_cast<size_t>(left));
         const char* const cut = pastLastSpace(from, limit);
-        if (static_cast<size_t>(cut - from) < roundLeast) {
+        if (alone || static_cast<size_t>(cut - from) < roundLeast) {
             storeLast(nullptr);
-            int32_t n = in.numbers(std::span(some).first(static_cast<size_t>(std::min(left, batch))));
-            if (n == 0)
-                some[0] = in.number(), n = 1;
+            const int32_t n = readBatch(in, std::span(some).first(static_cast<size_t>(std::min(left, batch))));
             grow(static_cast<size_t>(i + n));
             store(static_cast<size_t>(i), std::span<const int32_t>(some.data(), static_cast<size_t>(n)));
             i += n;
             reached(static_cast<size_t>(i));
+            alone = false;
             continue;
         }
         round ^= 1;
@@ -551,68 +557,64 @@ void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffe
         i += next.stored();
         const char* const resume = next.resume();
         in.resumeAt(from, resume, next.lineEndsTo(resume));
-        const bool none = next.stored() == 0;
+        alone = next.stored() == 0; // the next token is one that only the reader's own parse takes
         last.emplace(next);
-        if (none && i < size.values) {
-            // The next token is one that only the reader's own parse takes.
-            storeLast(nullptr);
-            some[0] = in.number();
-            grow(static_cast<size_t>(i + 1));
-            store(static_cast<size_t>(i), std::span<const int32_t>(some.data(), 1));
-            reached(static_cast<size_t>(++i));
-        }
     }
     storeLast(nullptr);
 }
 
+// The values of a case as its plan says, in rounds of a team of
+// plan.valuesTeam of the run's helpers, readValuesInRounds() given `grow`,
+// `store` and `reached`; false, with nothing read, where the plan has no
+// such team or the system grants neither its threads nor the rounds'
+// buffers.
+template <class Grow, class Store, class Progress>
+bool readValuesByTeam(Reader& in, const CasePlan& plan, Helpers& helpers, Grow&& grow, const Store& store,
+                      Progress&& reached)
+{
+    if (plan.valuesTeam == 0)
+        return false;
+    RoundBuffers buffers(false);
+    Team team(helpers, plan.valuesTeam);
+    if (team.size() == 0 || !buffers.ready())
+        return false;
+    readValuesInRounds(in, plan.size, team, buffers, grow, store, reached);
+    return true;
+}
+
 // The values of a case of `plan.size` into `slots`, emptied first, or into
-// the slots `apart`, as they come, in rounds of a team of plan.valuesTeam
-// of the run's helpers where the system grants it and the rounds' buffers,
-// and otherwise as read (reader.hpp); then its first filler slot where it
-// has one. Each time values are in, `reached(n)` is told the n stored so
-// far.
+// the slots `apart`, as they come, in rounds of the helpers where the plan
+// and the system give them (readValuesByTeam()), and otherwise as read
+// (reader.hpp); then its first filler slot where it has one. Each time
+// values are in, `reached(n)` is told the n stored so far.
 template <class Progress>
 void readCaseValues(Reader& in, const CasePlan& plan, Slots& slots, Helpers& helpers, Progress&& reached)
 {
-    if (plan.valuesTeam > 0) {
-        RoundBuffers buffers(false);
-        Team team(helpers, plan.valuesTeam);
-        if (team.size() > 0 && buffers.ready()) {
-            slots.clear();
-            Slot* to = slots.data();
-            const auto grow = [&slots, &to](size_t n) {
-                slots.resize(n); // their X left for the build of X
-                to = slots.data();
-            };
-            const auto store = [&to](size_t from, std::span<const int32_t> values) {
-                for (size_t k = 0; k < values.size(); ++k)
-                    to[from + k].value = values[k];
-            };
-            readValuesInRounds(in, plan.size, team, buffers, grow, store, reached);
-            if (slots.size() < plan.size.stored)
-                slots.push_back({0, filler});
-            return;
-        }
-    }
-    readValues(in, plan.size, slots, reached);
+    slots.clear();
+    Slot* to = slots.data();
+    const auto grow = [&slots, &to](size_t n) {
+        slots.resize(n); // their X left for the build of X
+        to = slots.data();
+    };
+    const auto store = [&to](size_t from, std::span<const int32_t> values) {
+        for (size_t k = 0; k < values.size(); ++k)
+            to[from + k].value = values[k];
+    };
+    if (!readValuesByTeam(in, plan, helpers, grow, store, reached))
+        return readValues(in, plan.size, slots, reached);
+    if (slots.size() < plan.size.stored)
+        slots.push_back({0, filler});
 }
 template <class Progress>
 void readCaseValues(Reader& in, const CasePlan& plan, const Apart& apart, Helpers& helpers, Progress&& reached)
 {
-    if (plan.valuesTeam > 0) {
-        RoundBuffers buffers(false);
-        Team team(helpers, plan.valuesTeam);
-        if (team.size() > 0 && buffers.ready()) {
-            const auto store = [&apart](size_t from, std::span<const int32_t> values) {
-                std::copy(values.begin(), values.end(), &apart.value(from));
-            };
-            readValuesInRounds(in, plan.size, team, buffers, [](size_t) {}, store, reached);
-            if (static_cast<size_t>(plan.size.values) < plan.size.stored)
-                apart.value(plan.size.stored - 1) = filler;
-            return;
-        }
-    }
-    readValues(in, plan.size, apart, reached);
+    const auto store = [&apart](size_t from, std::span<const int32_t> values) {
+        std::copy(values.begin(), values.end(), &apart.value(from));
+    };
+    if (!readValuesByTeam(in, plan, helpers, [](size_t) {}, store, reached))
+        return readValues(in, plan.size, apart, reached);
+    if (static_cast<size_t>(plan.size.values) < plan.size.stored)
+        apart.value(plan.size.stored - 1) = filler;
 }
 
 // Reads the Q ranges of a case and writes their answers, as its plan says:
