@@ -54,6 +54,18 @@ struct RunOptions {
 
 namespace detail {
 
+// What a CPU-time limit is multiplied by. Sanitized code runs many times
+// slower, and under ThreadSanitizer the helpers' first touches of a large
+// case's pages fault its shadow memory too, and contend for the page tables'
+// locks: two cases of 2^22 values that take 0.2 s of CPU time take 23 s on 15
+// processors. The limits catch a program that loops; the other builds keep
+// them as they are written.
+#ifdef SANITIZED
+constexpr rlim_t cpuScale = 20;
+#else
+constexpr rlim_t cpuScale = 1;
+#endif
+
 inline std::string tempPath(const char* what)
 {
     const char* dir = std::getenv("TMPDIR");
@@ -150,7 +162,8 @@ inline pid_t start(const std::string& program, const RunOptions& options, int in
         if (streams[k] >= 0 ? dup2(streams[k], k) < 0 : close(k) != 0 && errno != EBADF)
             _exit(126);
     signal(SIGPIPE, options.ignorePipeSignal ? SIG_IGN : SIG_DFL); // not what the test runs with
-    rlimit cpu{options.cpuSeconds, options.cpuSeconds}; // a program that loops is killed, not waited for
+    const rlim_t cpuSeconds = options.cpuSeconds * cpuScale;
+    rlimit cpu{cpuSeconds, cpuSeconds}; // a program that loops is killed, not waited for
     setrlimit(RLIMIT_CPU, &cpu);
     if (options.wallSeconds)
         alarm(options.wallSeconds); // kept across exec: SIGALRM ends a program that waits
