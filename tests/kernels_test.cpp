@@ -451,6 +451,12 @@ const auto partsOf = [](auto slots, std::span<int32_t>, const unique::Tabulation
     return unique::tryParts(slots, hash, bits, helpers, helpers.count(), faultsOf(helpers));
 };
 
+// X in blocks, one for the caller and one for each helper of `helpers`.
+template <unique::Helpers& helpers = noHelpers>
+const auto blocksOf = [](auto slots, std::span<int32_t>, const unique::Tabulation& hash) {
+    return unique::tryBlocks(slots, hash, helpers, helpers.count());
+};
+
 const auto probing = [](auto slots, std::span<int32_t> last, const unique::Tabulation& hash) {
     return unique::tryProbing(slots, last, hash);
 };
@@ -475,6 +481,10 @@ const std::vector<Linker> linkers = {
          unique::linkBySort(slots, allHelpers, faultsOf(allHelpers));
          return true;
      }},
+    {"one block", blocksOf<>},
+    {"blocks, linked with helpers", blocksOf<allHelpers>},
+    {"blocks, two helpers granted", blocksOf<someGranted>},
+    {"blocks, no helper granted", blocksOf<noneGranted>},
     {"one part", partsOf<0>},
     {"parts of 3 bits", partsOf<3>},
     {"parts of the most bits", partsOf<unique::mostPartBits>},
@@ -585,6 +595,40 @@ TEST(Linking, PartFullerThanItsTableGivesUp)
     unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
     unique::linkInParts(unique::Interleaved(slots), hashing, 0, 0, noHelpers, {});
     EXPECT_EQ(linksOf(slots), naiveX(raw));
+}
+
+// A block of more distinct values than its table takes gives up, and X
+// comes from one table instead; the same values in more blocks, each within
+// its table, are linked in blocks, the first slot of each value in a block
+// to the latest of the blocks before that hold it, the nearest first or
+// farther back.
+TEST(Linking, BlockFullerThanItsTableGivesUp)
+{
+    const size_t n = 40000;
+    std::vector<int32_t> raw(n);
+    for (size_t i = 0; i < n; ++i) // 20000 distinct values, each twice, 20000 slots apart
+        raw[i] = static_cast<int32_t>(i % 20000 * 2654435761u % (1u << 30));
+    const unique::Tabulation hash(KNOWN_SEED);
+    for (unique::Helpers* helpers : {&noHelpers, &someGranted}) {
+        std::vector<unique::Slot> slots = withValues(raw);
+        EXPECT_FALSE(unique::tryBlocks(unique::Interleaved(slots), hash, *helpers, helpers->count(),
+                                       unique::ProbeBudget(int64_t{1} << 40)))
+            << helpers->count() << " helpers";
+        unique::Hashing hashing{unique::Seeds(KNOWN_SEED)};
+        unique::linkInBlocks(unique::Interleaved(slots), hashing, helpers->count(), *helpers, faultsOf(*helpers));
+        EXPECT_EQ(linksOf(slots), naiveX(raw)) << helpers->count() << " helpers";
+    }
+    std::vector<unique::Slot> slots = withValues(raw);
+    EXPECT_TRUE(unique::tryBlocks(unique::Interleaved(slots), hash, allHelpers, allHelpers.count()));
+    EXPECT_EQ(linksOf(slots), naiveX(raw)) << "in " << allHelpers.count() + 1 << " blocks";
+    // Values of the first block alone met again in the last, and a value of
+    // every block.
+    std::vector<int32_t> far(n);
+    for (size_t i = 0; i < n; ++i)
+        far[i] = i < n / 10 || i >= n - n / 10 ? static_cast<int32_t>(i % 100) : i % 7 == 0 ? -1 : static_cast<int32_t>(i);
+    slots = withValues(far);
+    EXPECT_TRUE(unique::tryBlocks(unique::Interleaved(slots), hash, allHelpers, allHelpers.count()));
+    EXPECT_EQ(linksOf(slots), naiveX(far)) << "values far apart, in " << allHelpers.count() + 1 << " blocks";
 }
 
 // The parts are taken for many values evenly spread over them, wherever in

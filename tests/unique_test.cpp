@@ -567,21 +567,28 @@ std::vector<std::pair<int32_t, int32_t>> randomRanges(std::mt19937& rng, int32_t
     return ranges;
 }
 
-// A large case of few distinct values, linked by one table larger than the
-// cache, mapped afresh as zeros, where its parts would not pay.
+// Large cases of few distinct values, where the parts would not pay, linked
+// in blocks: 300 values; and the same with a distinct value in every 20th
+// slot, 30000 in all, more than a block's table takes where the case is one
+// block, which is then linked by one table larger than the cache.
 TEST(Unique, LargeCaseOfFewValues)
 {
-    std::mt19937 rng(20261232);
-    std::vector<int32_t> values(600000);
-    for (int32_t& v : values)
-        v = static_cast<int32_t>(rng() % 300) - 150;
-    const std::vector<std::pair<int32_t, int32_t>> ranges = randomRanges(rng, static_cast<int32_t>(values.size()), 3000);
-    const std::string input = caseText(values, ranges);
-    const std::string loud = answersByRule(values, ranges, true) + '\n';
-    for (const Build& b : builds) {
-        const Outcome r = run(b.path, input);
-        EXPECT_TRUE(r.out == (b.loud ? loud : withoutMarkers(loud))) << b.path;
-        EXPECT_EQ(r.status, 0) << b.path;
+    for (const int32_t distinctEvery : {0, 20}) {
+        std::mt19937 rng(20261232);
+        std::vector<int32_t> values(600000);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = distinctEvery != 0 && i % static_cast<size_t>(distinctEvery) == 0
+                            ? static_cast<int32_t>(1000 + i)
+                            : static_cast<int32_t>(rng() % 300) - 150;
+        const std::vector<std::pair<int32_t, int32_t>> ranges =
+            randomRanges(rng, static_cast<int32_t>(values.size()), 3000);
+        const std::string input = caseText(values, ranges);
+        const std::string loud = answersByRule(values, ranges, true) + '\n';
+        for (const Build& b : builds) {
+            const Outcome r = run(b.path, input);
+            EXPECT_TRUE(r.out == (b.loud ? loud : withoutMarkers(loud))) << b.path << ", distinct every " << distinctEvery;
+            EXPECT_EQ(r.status, 0) << b.path;
+        }
     }
 }
 

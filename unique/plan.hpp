@@ -95,11 +95,15 @@ public:
 
     // How X is built over the case's stored slots, once their values are in:
     // in parts where the case is large and a sample under `hash` tells that
-    // they pay (parts.hpp); otherwise from one table, whose groups a table
-    // of less than mapFrom bytes takes, as a case that fits in the cache
-    // does: cases of 2^16 + 1 random values took 1.3 times as long a value
-    // as those of 2^16 with a table probed entry by entry, whose probes' end
-    // is mispredicted about once a slot.
+    // they pay (parts.hpp); from one table of groups where a table for all
+    // the slots takes less than mapFrom bytes, as a case that fits in the
+    // cache does: cases of 2^16 + 1 random values took 1.3 times as long a
+    // value as those of 2^16 with a table probed entry by entry, whose
+    // probes' end is mispredicted about once a slot; otherwise in blocks
+    // by all the run's helpers (blocks.hpp). On 15 processors the X of 10^7
+    // values from 0..999 took 5.3-6.1 ms in blocks against 32-33 ms from one
+    // table larger than the cache, at 22 ms of CPU time against 32, and on
+    // one core 17.5-18.2 ms against 31.6-31.8.
     template <class View>
     LinkPlan link(View slots, const Tabulation& hash) const
     {
@@ -108,7 +112,7 @@ public:
             return {LinkWay::parts, bits, helpers, faults, std::max(linkersLeast, size.stored / 2)};
         if (kept || tableEntries(size.stored) * sizeof(int32_t) < mapFrom)
             return {LinkWay::groups, 0, 0, faults, 0};
-        return {LinkWay::tables, 0, 0, faults, 0};
+        return {LinkWay::blocks, 0, helpers, faults, 0};
     }
 
     CaseSize size;

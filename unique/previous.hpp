@@ -2,9 +2,10 @@
 // occurrence of its value, 0 for a first occurrence, written beside the
 // value (slots.hpp).
 //
-// X comes from a hash table, or for a large case of many distinct values
-// from the tables of its parts (parts.hpp), whose hash is seeded afresh on
-// every run; the case's plan (plan.hpp) says which. Each try* function is
+// X comes from a hash table, for a large case of many distinct values from
+// the tables of its parts (parts.hpp), and for a large case of few from the
+// tables of its blocks (blocks.hpp), whose hash is seeded afresh on every
+// run; the case's plan (plan.hpp) says which. Each try* function is
 // one build with one hash, which gives up where a table runs out of its
 // budget of probes (hash.hpp); each link* function drives one kind of table
 // and builds X whole: a build that gave up is made again with a fresh seed,
@@ -13,6 +14,7 @@
 // the output never depends on the seed.
 #pragma once
 
+#include "blocks.hpp"
 #include "faults.hpp"
 #include "hash.hpp"
 #include "helpers.hpp"
@@ -221,14 +223,14 @@ void linkBySort(View slots, Helpers& helpers, const FaultPlan& faults, std::span
 }
 
 // How X is built: from a table of groups of entries that stays in or near
-// the cache (the kept room's, or one of zeros of its own), from tables too
-// large for it probed entry by entry, or in parts.
-enum class LinkWay { groups, tables, parts };
+// the cache (the kept room's, or one of zeros of its own), in blocks, or in
+// parts.
+enum class LinkWay { groups, blocks, parts };
 
 struct LinkPlan {
     LinkWay way;
     int32_t partBits;  // of the hash that choose a slot's part
-    int32_t partsTeam; // helpers that count, list and link the parts beside the caller
+    int32_t team;      // helpers that link the blocks, or count, list and link the parts, beside the caller
     FaultPlan faults;  // of the sort's room and the parts' steps
     size_t linkersRoom; // bytes of the tables of the helpers' part linkers, at most
 };
@@ -279,6 +281,16 @@ void linkByTables(View slots, Hashing& hashing, Helpers& helpers, const FaultPla
     withRetries(slots, hashing, build, helpers, faults);
 }
 
+// X over the slots in blocks, by tryBlocks, linked by the caller and `team`
+// of the run's helpers; where a block gives up, from tables too large for
+// the cache instead.
+template <class View>
+void linkInBlocks(View slots, Hashing& hashing, int32_t team, Helpers& helpers, const FaultPlan& faults)
+{
+    if (!tryBlocks(slots, hashing.current(), helpers, team))
+        linkByTables(slots, hashing, helpers, faults);
+}
+
 // X over the slots in parts chosen by `bits` bits of the hash, by tryParts, the
 // parts counted, listed and linked by the caller and `team` of the run's
 // helpers, whose linkers' tables take `linkersRoom` bytes at most.
@@ -306,10 +318,10 @@ void linkPrevious(View slots, const LinkPlan& how, Hashing& hashing, Helpers& he
             return linkByGroups(slots, std::span(table.get(), entries), hashing, helpers, how.faults);
         }
         return linkByGroups(slots, kept, hashing, helpers, how.faults);
-    case LinkWay::tables:
-        return linkByTables(slots, hashing, helpers, how.faults);
+    case LinkWay::blocks:
+        return linkInBlocks(slots, hashing, how.team, helpers, how.faults);
     case LinkWay::parts:
-        return linkInParts(slots, hashing, how.partBits, how.partsTeam, helpers, how.faults, how.linkersRoom);
+        return linkInParts(slots, hashing, how.partBits, how.team, helpers, how.faults, how.linkersRoom);
     }
 }
 

@@ -33,8 +33,9 @@
 //   says;
 // - previous.hpp: X, where X[i] is one plus the slot of the previous
 //   occurrence of the value in slot i (0 for a first occurrence), written
-//   beside the value, from one hash table or, for a large case of many
-//   values, in parts (parts.hpp);
+//   beside the value, from one hash table or, for a large case, in parts
+//   (parts.hpp) where its values are many and in blocks (blocks.hpp) where
+//   they are few;
 // - prefix.hpp: X and the values turned, in one pass and in place, into
 //   what every range's answer takes from its end: the largest X up to
 //   there, the value it repeats, and marks of the slots that repeat;
