@@ -240,8 +240,12 @@ TEST(Contract, GivesBackTheMemoryOfALargeCaseBeforeItWaits)
 #ifndef SANITIZED
 // Memory stays flat over repeated cases: after ten equal cases of 2 * 10^6
 // values, one after another, the solver holds within 1 MiB between cases of
-// what it held after the first, and its peak is within 2 MiB of the first
-// case's.
+// what it held after the first, and its peak is within 4 MiB of the first
+// case's. A case's peak is not the same every time: each helper that links
+// its X holds a table of some 0.5 MB while it does, and how many of them
+// are alive at once depends on when each starts, which on a loaded machine
+// varies (eight runs at once on 15 processors: peaks up to 2.2 MB above the
+// first case's).
 TEST(Contract, MemoryStaysFlatOverRepeatedCases)
 {
     constexpr int32_t n = 2000000, q = 2000;
@@ -269,7 +273,7 @@ TEST(Contract, MemoryStaysFlatOverRepeatedCases)
     for (size_t c = 1; c < after.size(); ++c)
         EXPECT_LE(after[c].now - after[0].now, 1024) << "KiB kept after case " << c << ": " << after[c].now
                                                      << " against " << after[0].now;
-    EXPECT_LE(after.back().peak - after[0].peak, 2048) << "KiB at the peak: " << after.back().peak << " against "
+    EXPECT_LE(after.back().peak - after[0].peak, 4096) << "KiB at the peak: " << after.back().peak << " against "
                                                        << after[0].peak;
     s.send("0 0\n");
     EXPECT_EQ(s.wait(), 0);
