@@ -77,15 +77,16 @@ inline int32_t tableBits(size_t slots)
 // A part's room for linking its slots: its table of (value, slot) pairs,
 // which stays in the cache, and a ring of the slots next read back from the
 // part's steps. The parts are linked one by one in one of these, or by a
-// team, each thread in its own; its room is the same however many slots a
-// part holds, as a value that fills much of the case puts them in one.
+// team, each thread in its own; its room is the same for every part.
 class PartLinker {
 public:
-    // Room for parts of at most `largest` steps.
-    explicit PartLinker(size_t largest) : table(size_t{1} << tableBits(largest)) {}
+    // Room for parts of as many distinct values as `slots` slots hold, at
+    // most: a table of tableBits(slots) bits.
+    explicit PartLinker(size_t slots) : table(size_t{1} << tableBits(slots)) {}
 
-    // The bytes of its table, for parts of at most `largest` steps.
-    static size_t bytesFor(size_t largest) { return sizeof(Entry) << tableBits(largest); }
+    // The bytes of its table, for parts of as many distinct values as
+    // `slots` slots hold.
+    static size_t bytesFor(size_t slots) { return sizeof(Entry) << tableBits(slots); }
 
     // Links the part whose steps these are, each slot's X written where its
     // value is read (View::linksInX), under the top `bits` bits of `hash`,
@@ -95,11 +96,12 @@ public:
     bool link(std::span<const uint16_t> steps, View slots, const Tabulation& hash, int32_t bits,
               ProbeBudget budget = ProbeBudget())
     {
-        const int32_t entryBits = tableBits(steps.size()); // a step for each slot, and a few of 0
+        // A step for each slot, and a few of 0.
+        const int32_t entryBits = std::min(tableBits(steps.size()), std::countr_zero(table.size()));
         const size_t entries = size_t{1} << entryBits, mask = entries - 1;
         std::fill_n(table.begin(), entries, Entry{0, 0});
         // Distinct values the table takes, at the load of 3/4 that every
-        // table holds to: a part larger than the largest table may hold more.
+        // table holds to: a part larger than its table may hold more.
         auto room = static_cast<int64_t>(entries - entries / 4);
         // Slots read back from the steps into the ring, `ahead` of the slot
         // being linked at least, `ahead` of them at a time.
@@ -176,27 +178,35 @@ private:
 
 // The parts whose entries in `steps` start where `start` tells, linked in the
 // slots by the caller and the helpers of `team`, each taking the next part not
-// taken into a PartLinker of its own; false where a part gave up, after
-// which no part is taken. The caller's linker, `mine`, is made before the
-// team starts, and a helper that finds no memory for its own takes no part.
+// taken into a PartLinker of its own, for `tableSlots` slots; false where a
+// part gave up, after which no part is taken. The largest part is taken
+// first, so that no thread starts it as the others end. The caller's
+// linker, `mine`, is made before the team starts, and a helper that finds
+// no memory for its own takes no part.
 template <class View>
 bool linkParts(std::span<const uint32_t> start, std::span<const uint16_t> steps, View slots, const Tabulation& hash,
-               int32_t bits, size_t largest, PartLinker& mine, Team& team, ProbeBudget budget)
+               int32_t bits, size_t tableSlots, PartLinker& mine, Team& team, ProbeBudget budget)
 {
     Shares parts(start.size() - 1);
+    const auto entriesOf = [&start](size_t p) { return start[p + 1] - start[p]; };
+    size_t largest = 0;
+    for (size_t p = 1; p < parts.size(); ++p)
+        largest = entriesOf(p) > entriesOf(largest) ? p : largest;
     std::atomic<bool> failed{false};
     const auto share = [&](PartLinker& linker, const Team::Stop& stop) {
-        for (size_t p = parts.next(stop); p < parts.size() && !failed.load(std::memory_order_relaxed);
-             p = parts.next(stop))
-            if (!linker.link(steps.subspan(start[p], start[p + 1] - start[p]), slots, hash, bits, budget))
+        for (size_t k = parts.next(stop); k < parts.size() && !failed.load(std::memory_order_relaxed);
+             k = parts.next(stop)) {
+            const size_t p = k == 0 ? largest : k == largest ? 0 : k;
+            if (!linker.link(steps.subspan(start[p], entriesOf(p)), slots, hash, bits, budget))
                 failed.store(true);
+        }
     };
     const auto job = [&](int32_t k, const Team::Stop& stop) {
         if (k == 0)
             return share(mine, stop);
         std::optional<PartLinker> own;
         try {
-            own.emplace(largest);
+            own.emplace(tableSlots);
         } catch (const std::bad_alloc&) {
             return;
         }
@@ -332,11 +342,15 @@ std::vector<PartBlock> countBlocks(View slots, const Tabulation& hash, const Par
 // mostPartBits; each part's table within a budget as `budget` starts. The
 // caller and up to `together` of the run's helpers count the slots, a block
 // at a time; then the caller and as many of those helpers as have linkers
-// whose tables take `linkersRoom` bytes at most, for the largest part, list
-// the slots and link the parts. The team that lists and links starts once
-// the steps and the caller's linker have their room, so that its threads
-// take none of it. The helpers that `faults` names and the team leaves fault
-// in the pages of the steps ahead of the list.
+// whose tables take `linkersRoom` bytes at most list the slots and link the
+// parts. A linker's table takes the distinct values of twice the average
+// part's slots, or of the largest part's where that is fewer: a value that
+// fills much of the case puts all its slots in one part, without more
+// distinct values than another's, and a part of more gives up, as values
+// crafted against the hash alone make one. The team that lists and links
+// starts once the steps and the caller's linker have their room, so that
+// its threads take none of it. The helpers that `faults` names and the team
+// leaves fault in the pages of the steps ahead of the list.
 template <class View>
 bool tryParts(View slots, const Tabulation& hash, int32_t bits, Helpers& helpers, int32_t together,
               const FaultPlan& faults, ProbeBudget budget = ProbeBudget(), size_t linkersRoom = SIZE_MAX)
@@ -348,12 +362,13 @@ bool tryParts(View slots, const Tabulation& hash, int32_t bits, Helpers& helpers
     std::vector<PartBlock> blocks = countBlocks(slots, hash, partOf, parts, helpers, together);
     std::vector<uint32_t> start(parts + 1, 0);
     const size_t largest = joinBlocks(blocks, start);
+    const size_t tableSlots = std::min(largest, 2 * (start[parts] / parts) + 1);
 
     // List: each part's steps, a block at a time.
     const Room<uint16_t> steps(start[parts]);
-    PartLinker mine(largest);
+    PartLinker mine(tableSlots);
     Team team(helpers, static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(together),
-                                                             linkersRoom / PartLinker::bytesFor(largest))));
+                                                             linkersRoom / PartLinker::bytesFor(tableSlots))));
     {
         const FaultAhead ahead(helpers, faults.teamFor(steps.region().bytes), {steps.region()});
         Shares next(blocks.size());
@@ -366,8 +381,8 @@ bool tryParts(View slots, const Tabulation& hash, int32_t bits, Helpers& helpers
     blocks = {};
 
     // Link: each part's slots, read back from its steps, linked by its table.
-    return linkParts(start, std::span<const uint16_t>(steps.get(), start[parts]), slots, hash, bits, largest, mine,
-                     team, budget);
+    return linkParts(start, std::span<const uint16_t>(steps.get(), start[parts]), slots, hash, bits, tableSlots,
+                     mine, team, budget);
 }
 
 constexpr size_t sampleSlots = size_t{1} << 16; // slots of the sample, which tells whether the parts pay,

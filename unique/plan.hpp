@@ -33,12 +33,15 @@ constexpr size_t faultAheadFrom = size_t{1} << 22;
 // The parts are counted by a team of all the run's helpers beside the
 // caller, whatever the case's size, and listed and linked by as many of them
 // as have linkers whose tables take half a byte a stored slot, or 3.5 MiB,
-// at most. Each thread's PartLinker holds some 0.5 MB, 1 MB at most where a
-// value fills much of the case: on 15 processors (eight helpers) cases of
-// 2*10^6 random values peaked 3.6 MB above the same run on one processor,
-// of 1.1*10^6 values 1.6 MB above and of 7*10^5 values 3.2 MB above, 0.2 MB
-// more than with X linked by the caller alone; and 2^22 values of which one
-// fills every tenth slot, 7.8 MB above. Their X took some 21 ms linked by
+// at most. Each thread's PartLinker holds some 0.5 MB, for the distinct
+// values of twice the average part's slots: on 15 processors (eight
+// helpers) cases of 2*10^6 random values peaked 3.6 MB above the same run
+// on one processor, of 1.1*10^6 values 1.6 MB above and of 7*10^5 values
+// 3.2 MB above, 0.2 MB more than with X linked by the caller alone; and
+// 2^22 values of which one fills every tenth slot, whose part holds a tenth
+// of the case, 3.1-3.5 MB above, its X linked in 12-13 ms by seven helpers
+// against 16-18 ms by three whose tables of 1 MB took all that part's
+// slots. Their X took some 21 ms linked by
 // the caller alone, 10 ms with four helpers and 7.7 ms with eight; at
 // 7*10^5 values 8.2 ms alone and 4.0 with eight, and the case 14.5-16.4 ms
 // to its end against 17.5-19.1.
