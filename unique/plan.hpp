@@ -55,9 +55,12 @@ constexpr size_t partsFrom = size_t{1} << 19;
 
 // Stored slots from which the prefix pass is made in blocks by a team of
 // helpers beside the caller: at 2^30 slots the caller alone took 1.3-1.5 s.
-// At 2*10^6 slots it took 1.6-2.9 ms alone and 1.0-2.5 with the team, which
-// took 5-12 ms of CPU time.
-constexpr size_t prefixTogetherFrom = size_t{1} << 23;
+// On 15 processors, against the team from 2^23 slots, cases of 2*10^6
+// values took 0.89-0.92 times as long to their end with the team, at
+// 1.01-1.03 times the CPU time, 8 cases of 2^19 values 0.93-0.95 times as
+// long (1.03 times the CPU time), and 16 cases of 2^18 values 1.07-1.08
+// times as long with it from there.
+constexpr size_t prefixTogetherFrom = size_t{1} << 19;
 
 // Helpers of the rounds that parse and store a case's values, at most, and
 // of those that parse and answer its ranges; the helpers that the values'
