@@ -28,7 +28,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <new>
@@ -404,11 +406,13 @@ template <class View> struct LaidOut {
 };
 
 // The run's helpers as the tests take them: none, every one a run may have,
-// and every one a run may have of which the system grants some or none.
+// and every one a run may have of which the system grants some or none;
+// and every one, their threads kept from team to team.
 unique::Helpers noHelpers(0);
 unique::Helpers allHelpers(unique::mostHelpers);
 unique::Helpers someGranted(unique::mostHelpers, 2);
 unique::Helpers noneGranted(unique::mostHelpers, 0);
+unique::Helpers keptHelpers(unique::mostHelpers, unique::mostHelpers, true);
 
 // The helpers of `helpers` that fault in the pages of a stage's arrays, as a
 // case's plan names them.
@@ -1007,6 +1011,7 @@ const HelperKind helperKinds[] = {
     {"every helper", &allHelpers},
     {"two helpers granted", &someGranted},
     {"no helper granted", &noneGranted},
+    {"every helper, kept from team to team", &keptHelpers},
 };
 
 // Two arrays written in order while the helpers fault their pages in, the
@@ -1224,6 +1229,56 @@ TEST(Team, NoMoreHelpersAliveThanTheRunHas)
     }
     const unique::Team again(helpers, unique::mostHelpers);
     EXPECT_EQ(again.size(), unique::mostHelpers);
+}
+
+// The threads of the process, as the system counts them.
+int32_t threadsAlive()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key; status.ignore(std::numeric_limits<std::streamsize>::max(), '\n'))
+        if (key == "Threads:") {
+            int32_t n = 0;
+            status >> n;
+            return n;
+        }
+    return -1;
+}
+
+// Threads kept from team to team: a team's threads wait once it ends, the
+// next teams take them, two teams at once no more than the run has, and
+// each thread of each team takes part in its rounds; release() ends them,
+// and where they are not kept, a team's threads end with it.
+TEST(Team, KeptThreadsServeTheNextTeams)
+{
+    {
+        // A first thread started and ended, so that any thread the
+        // sanitizers start with the first one is counted before.
+        unique::Helpers first(1);
+        const unique::Team once(first, 1);
+    }
+    const int32_t before = threadsAlive();
+    ASSERT_GT(before, 0) << "no thread count reported";
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        unique::Helpers helpers(unique::mostHelpers, unique::mostHelpers, keep);
+        for (int32_t round = 0; round < 20; ++round) {
+            const int32_t first = 1 + round % unique::mostHelpers;
+            unique::Team one(helpers, first);
+            unique::Team other(helpers, unique::mostHelpers);
+            ASSERT_EQ(one.size() + other.size(), unique::mostHelpers) << "threads refused";
+            EXPECT_EQ(threadsAlive(), before + unique::mostHelpers);
+            for (unique::Team* team : {&one, &other}) {
+                std::array<std::atomic<int32_t>, unique::mostHelpers + 1> took{};
+                const auto job = [&](int32_t k, const unique::Team::Stop&) { ++took[static_cast<size_t>(k)]; };
+                team->together(job);
+                for (int32_t k = 0; k <= team->size(); ++k)
+                    EXPECT_EQ(took[static_cast<size_t>(k)].load(), 1) << "helper " << k << ", round " << round;
+            }
+        }
+        EXPECT_EQ(threadsAlive(), before + (keep ? unique::mostHelpers : 0));
+        helpers.release();
+        EXPECT_EQ(threadsAlive(), before);
+    }
 }
 
 // Shares of work each done once, whatever the helpers: all of them, some or

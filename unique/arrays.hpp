@@ -33,7 +33,8 @@ constexpr size_t slotsAhead = size_t{1} << 26;
 // refusal is no error yet: the slots then take room as they come.
 //
 // When the case is done, the CaseArrays, made before any other room of the
-// case and so gone after all of them, gives the slots' room back; and a
+// case and so gone after all of them, ends the helper threads that wait for
+// a team and gives the slots' room back; and a
 // case whose slots' room is mapped gives back the blocks of the heap kept
 // for the next case too (memory.hpp), so that all its memory goes back to
 // the system before the next header is read, where a smaller case, whose
@@ -60,6 +61,7 @@ public:
     ~CaseArrays()
     {
         ahead.reset();
+        run.release();
         giveBack(room);
         if (stored * sizeof(Slot) >= mapFrom)
             giveBackKept();

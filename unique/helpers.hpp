@@ -5,19 +5,24 @@
 //
 // A run's Helpers lends its helpers to the teams that ask, no more of them in
 // all than it has, so that at most that many helper threads are alive at any
-// moment. A team maps the stacks of its threads at once, and unmaps
-// them once it has joined them: a helper takes no address space beyond its
-// stack while it lives, and none once its team is gone, so that a case that
-// its caller could finish alone under an address-space limit is finished
-// under every larger one. The caller of a stage asks for all the memory it
-// needs before it starts a team, and a helper that finds no memory for its
-// own room, or that the system refuses, leaves its shares to the others.
+// moment. Each helper thread has a stack of its own, mapped when it starts
+// and unmapped once it is joined: a helper takes no address space beyond its
+// stack while it lives. Where the run's address space is bounded, a helper
+// ends with its team, and takes none once its team is gone, so that a case
+// that its caller could finish alone under an address-space limit is
+// finished under every larger one; where it is not, the threads of a team
+// that ends wait for the next team, until the case ends. The caller of a
+// stage asks for all the memory it needs before it starts a team, and a
+// helper that finds no memory for its own room, or that the system refuses,
+// leaves its shares to the others. Teams start and end on the main thread
+// alone.
 #pragma once
 
 #if defined(__linux__)
 #include <pthread.h>
 #include <sys/mman.h>
 #endif
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -45,23 +50,99 @@ constexpr bool threadSanitizer = false;
 constexpr bool threadSanitizer = false;
 #endif
 
-// The helpers of a run: how many it may have, and those lent to the teams
-// alive. Every team of a run takes its helpers from one Helpers, made once
-// in main.
+class Team;
+
+namespace detail {
+
+// One helper thread, on a stack of its own: once started, it serves the
+// team it is seated at until that team ends, then waits to be seated again
+// or told to end. Its room stays with the run's Helpers, which may start it
+// again once it has ended.
+class HelperThread {
+public:
+    HelperThread() = default;
+    HelperThread(const HelperThread&) = delete;
+    HelperThread& operator=(const HelperThread&) = delete;
+
+    // Starts the thread, waiting; false where the system refuses it.
+    bool start();
+
+    // Ends the thread, which waits unseated, and joins it.
+    void end();
+
+    // Serve `team` as its helper k.
+    void seat(Team* team, int32_t k)
+    {
+        at = team;
+        index = k;
+        turn.fetch_add(1);
+        turn.notify_one();
+    }
+
+    // Waits until it has left the team it was seated at last, which it
+    // touches no more.
+    void awaitLeaving()
+    {
+        const uint32_t seat = turn.load(std::memory_order_relaxed);
+        for (uint32_t l = left.load(std::memory_order_acquire); l != seat; l = left.load(std::memory_order_acquire))
+            left.wait(l, std::memory_order_acquire);
+    }
+
+    bool alive() const { return live; }
+
+private:
+    void serve(uint32_t seen);
+
+    // The stack of a helper, and the page below it left unmapped, so that a
+    // thread that overflows it faults. Each job takes a few KiB; under
+    // ThreadSanitizer a thread keeps some 900 KiB of its own there.
+    static constexpr size_t stackBytes = size_t{threadSanitizer ? 4096 : 256} << 10, guardBytes = size_t{4} << 10;
+
+    std::atomic<uint32_t> turn{0}; // moves at each seat, and at the end
+    std::atomic<uint32_t> left{0}; // the seat it left last
+    Team* at = nullptr;
+    int32_t index = 0;
+    bool ending = false;
+    bool live = false;
+#if defined(__linux__)
+    static void* run(void* self);
+    uint32_t from = 0; // the turn it starts at
+    pthread_t thread{};
+    char* stack = nullptr;
+#else
+    std::thread thread;
+#endif
+};
+
+} // namespace detail
+
+// The helpers of a run: how many it may have, those lent to the teams alive,
+// and, where it keeps them, the threads that wait for a team. Every team of
+// a run takes its helpers from one Helpers, made once in main.
 class Helpers {
 public:
-    // `count` helpers; of the threads a team asks the system for, `granted`
-    // at most are started, as a system that refuses the rest would: the
-    // tests reach the paths of refused threads through it.
-    explicit Helpers(int32_t count, int32_t granted = mostHelpers)
-        : most(std::clamp(count, 0, mostHelpers)), grant(std::clamp(granted, 0, mostHelpers))
+    // `count` helpers; of the threads a team asks for, `granted` at most are
+    // started, as a system that refuses the rest would: the tests reach the
+    // paths of refused threads through it. Where `keep`, the threads of a
+    // team that ends wait for the next one, until release().
+    explicit Helpers(int32_t count, int32_t granted = mostHelpers, bool keep = false)
+        : most(std::clamp(count, 0, mostHelpers)), grant(std::clamp(granted, 0, mostHelpers)), keeps(keep)
     {
     }
 
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
+    ~Helpers() { release(); }
 
     int32_t count() const { return most; }
+
+    // The threads that wait for a team end.
+    void release()
+    {
+        for (detail::HelperThread& t : threads)
+            if (t.alive() && !seated(t))
+                t.end();
+    }
 
 private:
     friend class Team;
@@ -75,10 +156,56 @@ private:
     }
     void giveBack(int32_t n) { lent -= n; }
 
+    // A thread that waits for a team, or else one started; nullptr where
+    // the system refuses it.
+    detail::HelperThread* take()
+    {
+        detail::HelperThread* fresh = nullptr;
+        for (detail::HelperThread& t : threads) {
+            if (t.alive() && !seated(t)) {
+                mark(t, true);
+                return &t;
+            }
+            if (!t.alive() && fresh == nullptr)
+                fresh = &t;
+        }
+        if (fresh == nullptr || !fresh->start())
+            return nullptr;
+        mark(*fresh, true);
+        return fresh;
+    }
+
+    // A thread whose team has ended: kept for the next team, or ended.
+    void done(detail::HelperThread& t)
+    {
+        mark(t, false);
+        if (!keeps)
+            t.end();
+    }
+
+    size_t of(const detail::HelperThread& t) const { return static_cast<size_t>(&t - threads.data()); }
+    bool seated(const detail::HelperThread& t) const { return inTeam[of(t)]; }
+    void mark(const detail::HelperThread& t, bool in) { inTeam[of(t)] = in; }
+
     int32_t most;
     int32_t grant;
+    bool keeps;
     int32_t lent = 0;
+    std::array<detail::HelperThread, mostHelpers> threads; // at most `most` of them alive
+    std::array<bool, mostHelpers> inTeam{};
 };
+
+// Whether the threads of a team that ends may wait for the next one: where
+// the run's address space, and the part of it that its data takes, are not
+// bounded, so that their stacks refuse it nothing.
+inline bool unboundedRoom()
+{
+    const auto unbounded = [](int resource) {
+        rlimit r{};
+        return getrlimit(resource, &r) == 0 && r.rlim_cur == RLIM_INFINITY;
+    };
+    return unbounded(RLIMIT_AS) && unbounded(RLIMIT_DATA);
+}
 
 // Up to `most` helper threads of a run, started at once and joined when the
 // team goes, which take part in rounds of work: together() runs a job on the
@@ -91,19 +218,33 @@ class Team {
 public:
     using Stop = std::atomic<bool>;
 
-    Team(Helpers& helpers, int32_t most) : from(helpers), lent(helpers.lend(most)) { startThreads(); }
+    Team(Helpers& helpers, int32_t most) : from(helpers), lent(helpers.lend(most))
+    {
+        for (int32_t k = 0; k < std::min(lent, from.grant); ++k) {
+            detail::HelperThread* t = from.take();
+            if (t == nullptr)
+                break;
+            threads[static_cast<size_t>(k)] = t;
+            t->seat(this, k + 1);
+            ++started;
+        }
+    }
 
     Team(const Team&) = delete;
     Team& operator=(const Team&) = delete;
 
-    // Stops a round under way and waits for it; then the helpers end.
+    // Stops a round under way and waits for it; then the helpers leave the
+    // team, and go back to the run's Helpers.
     ~Team()
     {
         finish();
         closing.store(true, std::memory_order_relaxed);
         generation.fetch_add(1, std::memory_order_release);
         generation.notify_all();
-        joinThreads();
+        for (int32_t k = 0; k < started; ++k) {
+            threads[static_cast<size_t>(k)]->awaitLeaving();
+            from.done(*threads[static_cast<size_t>(k)]);
+        }
         from.giveBack(lent);
     }
 
@@ -158,10 +299,7 @@ public:
     }
 
 private:
-    // The stack of a helper, and the page below it left unmapped, so that a
-    // thread that overflows it faults. Each job takes a few KiB; under
-    // ThreadSanitizer a thread keeps some 900 KiB of its own there.
-    static constexpr size_t stackBytes = size_t{threadSanitizer ? 4096 : 256} << 10, guardBytes = size_t{4} << 10;
+    friend class detail::HelperThread;
 
     // The caller's wait for the helpers' end of a round looks a while, some
     // 2000 pauses, before it sleeps: a caller woken from its sleep for each
@@ -178,8 +316,8 @@ private:
 #endif
     }
 
-    // A helper's life: a round each time the generation moves, until the team
-    // goes.
+    // A helper's part: a round each time the generation moves, until the
+    // team goes.
     void serve(int32_t k)
     {
         uint32_t seen = 0;
@@ -187,7 +325,7 @@ private:
             generation.wait(seen, std::memory_order_acquire);
             seen = generation.load(std::memory_order_acquire);
             if (closing.load(std::memory_order_relaxed))
-                return;
+                break;
             try {
                 call(context, k, halt);
             } catch (const std::bad_alloc&) {
@@ -197,86 +335,10 @@ private:
         }
     }
 
-    struct Seat {
-        Team* team;
-        int32_t k;
-    };
-
-#if defined(__linux__)
-    // The stacks in one mapping, and each thread on its own; none where the
-    // system refuses the mapping, and none past the first it refuses.
-    void startThreads()
-    {
-        const int32_t wanted = std::min(lent, from.grant);
-        if (wanted == 0)
-            return;
-        const size_t bytes = static_cast<size_t>(wanted) * (stackBytes + guardBytes);
-        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-        if (m == MAP_FAILED)
-            return;
-        stacks = static_cast<char*>(m);
-        stacksBytes = bytes;
-        for (int32_t i = 0; i < wanted; ++i) {
-            char* low = stacks + static_cast<size_t>(i) * (stackBytes + guardBytes);
-            seats[static_cast<size_t>(i)] = {this, i + 1};
-            pthread_attr_t attr;
-            if (mprotect(low, guardBytes, PROT_NONE) != 0 || pthread_attr_init(&attr) != 0)
-                break;
-            const bool began = pthread_attr_setstack(&attr, low + guardBytes, stackBytes) == 0 &&
-                               pthread_create(&threads[static_cast<size_t>(i)], &attr, &Team::run,
-                                              &seats[static_cast<size_t>(i)]) == 0;
-            pthread_attr_destroy(&attr);
-            if (!began)
-                break;
-            ++started;
-        }
-    }
-
-    static void* run(void* seat)
-    {
-        const Seat& s = *static_cast<Seat*>(seat);
-        s.team->serve(s.k);
-        return nullptr;
-    }
-
-    void joinThreads()
-    {
-        for (int32_t i = 0; i < started; ++i)
-            pthread_join(threads[static_cast<size_t>(i)], nullptr);
-        if (stacks != nullptr)
-            munmap(stacks, stacksBytes);
-    }
-
-    std::array<pthread_t, mostHelpers> threads{};
-    char* stacks = nullptr;
-    size_t stacksBytes = 0;
-#else
-    // Threads of the standard library, with its stacks.
-    void startThreads()
-    {
-        for (int32_t i = 0; i < std::min(lent, from.grant); ++i) {
-            try {
-                threads[static_cast<size_t>(i)] = std::thread(&Team::serve, this, i + 1);
-            } catch (const std::exception&) {
-                break;
-            }
-            ++started;
-        }
-    }
-
-    void joinThreads()
-    {
-        for (int32_t i = 0; i < started; ++i)
-            threads[static_cast<size_t>(i)].join();
-    }
-
-    std::array<std::thread, mostHelpers> threads;
-#endif
-
     Helpers& from;
     int32_t lent;
     int32_t started = 0;
-    std::array<Seat, mostHelpers> seats{};
+    std::array<detail::HelperThread*, mostHelpers> threads{};
     void (*call)(void*, int32_t, const Stop&) = nullptr;
     void* context = nullptr;
     Stop halt{false};
@@ -284,6 +346,92 @@ private:
     std::atomic<uint32_t> generation{0};
     std::atomic<int32_t> running{0};
 };
+
+namespace detail {
+
+// The thread's life: each seat's team served, from the turn after `seen`,
+// until it is told to end.
+inline void HelperThread::serve(uint32_t seen)
+{
+    for (;;) {
+        turn.wait(seen, std::memory_order_acquire);
+        seen = turn.load(std::memory_order_acquire);
+        if (ending)
+            return;
+        at->serve(index);
+        // Sequentially consistent, as notify_one() then looks whether any
+        // thread waits: a mere release store may still be on its way then,
+        // so that the look finds none and the waiter, which saw the old
+        // value, sleeps for good.
+        left.store(seen);
+        left.notify_one();
+    }
+}
+
+#if defined(__linux__)
+// The stack mapped with the guard page below it, and the thread on it; none
+// where the system refuses either.
+inline bool HelperThread::start()
+{
+    void* m = mmap(nullptr, stackBytes + guardBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                   -1, 0);
+    if (m == MAP_FAILED)
+        return false;
+    stack = static_cast<char*>(m);
+    ending = false;
+    from = turn.load(std::memory_order_relaxed);
+    pthread_attr_t attr;
+    if (mprotect(stack, guardBytes, PROT_NONE) == 0 && pthread_attr_init(&attr) == 0) {
+        live = pthread_attr_setstack(&attr, stack + guardBytes, stackBytes) == 0 &&
+               pthread_create(&thread, &attr, &HelperThread::run, this) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!live)
+        munmap(stack, stackBytes + guardBytes);
+    return live;
+}
+
+inline void* HelperThread::run(void* self)
+{
+    auto* t = static_cast<HelperThread*>(self);
+    t->serve(t->from);
+    return nullptr;
+}
+
+inline void HelperThread::end()
+{
+    ending = true;
+    turn.fetch_add(1);
+    turn.notify_one();
+    pthread_join(thread, nullptr);
+    munmap(stack, stackBytes + guardBytes);
+    live = false;
+}
+#else
+// A thread of the standard library, with its stack.
+inline bool HelperThread::start()
+{
+    ending = false;
+    try {
+        thread = std::thread(&HelperThread::serve, this, turn.load(std::memory_order_relaxed));
+        live = true;
+    } catch (const std::exception&) {
+        live = false;
+    }
+    return live;
+}
+
+inline void HelperThread::end()
+{
+    ending = true;
+    turn.fetch_add(1);
+    turn.notify_one();
+    thread.join();
+    live = false;
+}
+#endif
+
+} // namespace detail
 
 // Work in `count` shares, 0 up, each taken by one thread of a team: the next
 // share not taken, or count once none is left or `stop` holds.

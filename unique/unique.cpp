@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = kit::commandLine(program, argc, argv))
         return *status;
     settleHeap();
-    Helpers helpers(helperCount());
+    Helpers helpers(helperCount(), mostHelpers, unboundedRoom());
     Hashing hashing(buildSeeds());
     kit::Writer out(outputBytes);
     Reader in(out, chosenNumbers());
