@@ -207,8 +207,9 @@ inline bool unboundedRoom()
     return unbounded(RLIMIT_AS) && unbounded(RLIMIT_DATA);
 }
 
-// Up to `most` helper threads of a run, started at once and joined when the
-// team goes, which take part in rounds of work: together() runs a job on the
+// Up to `most` helper threads of a run, taken from it at once (those that
+// wait for a team first, and started where none waits) and given back when
+// the team goes, which take part in rounds of work: together() runs a job on the
 // caller and on every helper and returns once all have done it; start() runs
 // one on the helpers alone while the caller goes on, and finish() waits for
 // it. A job is job(k, stop), k = 0 for the caller and 1 up for the helpers;
