@@ -395,26 +395,23 @@ constexpr int32_t fewMost = 1 << 13;            // values in the sample, at most
 constexpr int32_t unevenMost = 1 << (mostTableBits - partSlotBits);
 constexpr int32_t unevenSlack = 32;
 
-// Whether a sample of the case, runs of slots spread evenly over all of it,
-// tells that building X in parts chosen by `bits` bits of `hash` pays, where
-// one table would touch memory at random for nearly every slot: where it
-// holds more than some fewMost distinct values, as the buckets of their
-// hashes' low 16 bits tell, and those are about even over the parts. Where
-// the values are few, their entries in one table stay in the cache, and the
-// values that repeat are met again while in it, while the parts would touch
-// X at random still: at 10^7 values from an alphabet of 4000 the parts took
-// 1.7 times as long as the table, from one of 16000 0.93 times, and from
-// 2^20 or more half as long. Parts far from even in their distinct values,
-// as values crafted against the hash make them, would hold more than their
-// tables take; a value that fills much of the case counts once.
+// What a sample of the case, runs of slots spread evenly over all of it,
+// holds under `hash`: its distinct values, as the buckets of their hashes'
+// low 16 bits tell, and the most of them in one of the parts that `bits`
+// bits of the hash choose; a value that fills much of the case counts once.
+struct Sample {
+    int32_t buckets = 0;
+    int32_t largest = 0;
+};
+
 template <class View>
-bool partsPay(View slots, const Tabulation& hash, int32_t bits)
+Sample sampleOf(View slots, const Tabulation& hash, int32_t bits)
 {
     const size_t runs = std::max<size_t>(sampleSlots / sampleRun, 1);
     std::array<uint64_t, (1 << 16) / 64> seen{};
     std::vector<int32_t> inPart(size_t{1} << bits, 0);
     const PartOf partOf(bits);
-    int32_t largest = 0, buckets = 0;
+    Sample s;
     for (size_t r = 0; r < runs; ++r) {
         const size_t from = slots.size() > sampleSlots ? r * (slots.size() - sampleRun) / (runs - 1) : r * sampleRun;
         for (size_t i = from; i < std::min(from + sampleRun, slots.size()); ++i) {
@@ -423,12 +420,37 @@ bool partsPay(View slots, const Tabulation& hash, int32_t bits)
             const uint64_t bit = uint64_t{1} << (h % 64);
             if ((w & bit) == 0) {
                 w |= bit;
-                ++buckets;
-                largest = std::max(largest, ++inPart[partOf(h)]);
+                ++s.buckets;
+                s.largest = std::max(s.largest, ++inPart[partOf(h)]);
             }
         }
     }
-    return buckets > fewMost && largest <= unevenMost * (buckets >> bits) + unevenSlack;
+    return s;
+}
+
+// Whether the sample tells that the case's values are few: some fewMost
+// distinct ones at most.
+template <class View>
+bool fewValues(View slots, const Tabulation& hash)
+{
+    return sampleOf(slots, hash, 0).buckets <= fewMost;
+}
+
+// Whether the sample tells that building X in parts chosen by `bits` bits
+// of `hash` pays, where one table would touch memory at random for nearly
+// every slot: where it holds more than some fewMost distinct values, and
+// those are about even over the parts. Where the values are few, their
+// entries in one table stay in the cache, and the values that repeat are
+// met again while in it, while the parts would touch X at random still: at
+// 10^7 values from an alphabet of 4000 the parts took 1.7 times as long as
+// the table, from one of 16000 0.93 times, and from 2^20 or more half as
+// long. Parts far from even in their distinct values, as values crafted
+// against the hash make them, would hold more than their tables take.
+template <class View>
+bool partsPay(View slots, const Tabulation& hash, int32_t bits)
+{
+    const Sample s = sampleOf(slots, hash, bits);
+    return s.buckets > fewMost && s.largest <= unevenMost * (s.buckets >> bits) + unevenSlack;
 }
 
 } // namespace unique

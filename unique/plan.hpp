@@ -106,10 +106,16 @@ public:
     // cache does: cases of 2^16 + 1 random values took 1.3 times as long a
     // value as those of 2^16 with a table probed entry by entry, whose
     // probes' end is mispredicted about once a slot; otherwise in blocks
-    // by all the run's helpers (blocks.hpp). On 15 processors the X of 10^7
-    // values from 0..999 took 5.3-6.1 ms in blocks against 32-33 ms from one
-    // table larger than the cache, at 22 ms of CPU time against 32, and on
-    // one core 17.5-18.2 ms against 31.6-31.8.
+    // by all the run's helpers (blocks.hpp), but for a case too small for
+    // the parts whose sample tells that its values are many, which one
+    // table larger than the cache takes, as the blocks' tables would not:
+    // there, cases of 450,000 random values took 1.07 times as long with
+    // the blocks tried first as before them, and with the sample's word
+    // 0.98 times as long as with the blocks tried (on four processors,
+    // under load). On 15 processors the X of 10^7 values from
+    // 0..999 took 5.3-6.1 ms in blocks against 32-33 ms from one table
+    // larger than the cache, at 22 ms of CPU time against 32, and on one
+    // core 17.5-18.2 ms against 31.6-31.8.
     template <class View>
     LinkPlan link(View slots, const Tabulation& hash) const
     {
@@ -118,6 +124,8 @@ public:
             return {LinkWay::parts, bits, helpers, faults, std::max(linkersLeast, size.stored / 2)};
         if (kept || tableEntries(size.stored) * sizeof(int32_t) < mapFrom)
             return {LinkWay::groups, 0, 0, faults, 0};
+        if (size.stored < partsFrom && !fewValues(slots, hash))
+            return {LinkWay::tables, 0, 0, faults, 0};
         return {LinkWay::blocks, 0, helpers, faults, 0};
     }
 

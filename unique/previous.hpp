@@ -223,9 +223,9 @@ void linkBySort(View slots, Helpers& helpers, const FaultPlan& faults, std::span
 }
 
 // How X is built: from a table of groups of entries that stays in or near
-// the cache (the kept room's, or one of zeros of its own), in blocks, or in
-// parts.
-enum class LinkWay { groups, blocks, parts };
+// the cache (the kept room's, or one of zeros of its own), from tables too
+// large for it probed entry by entry, in blocks, or in parts.
+enum class LinkWay { groups, tables, blocks, parts };
 
 struct LinkPlan {
     LinkWay way;
@@ -318,6 +318,8 @@ void linkPrevious(View slots, const LinkPlan& how, Hashing& hashing, Helpers& he
             return linkByGroups(slots, std::span(table.get(), entries), hashing, helpers, how.faults);
         }
         return linkByGroups(slots, kept, hashing, helpers, how.faults);
+    case LinkWay::tables:
+        return linkByTables(slots, hashing, helpers, how.faults);
     case LinkWay::blocks:
         return linkInBlocks(slots, hashing, how.team, helpers, how.faults);
     case LinkWay::parts:
