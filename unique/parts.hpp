@@ -49,6 +49,7 @@ constexpr int32_t mostPartBits = 14;  // short of the most parts, 2^14: at 2^30 
 constexpr int32_t mostTableBits = 17; // entries of a part's table, 2^17 at most, four times what the
                                       // average part takes; with the part's bits no more than the hash's 32
 constexpr uint32_t stepMost = 65535;  // slots a step of 0 moves on
+constexpr size_t tableShares = 2;     // average parts whose slots' distinct values a linker's table takes
 
 // The bits of the hash that choose the part of a case of `stored` slots.
 inline int32_t partBits(size_t stored)
@@ -343,8 +344,8 @@ std::vector<PartBlock> countBlocks(View slots, const Tabulation& hash, const Par
 // caller and up to `together` of the run's helpers count the slots, a block
 // at a time; then the caller and as many of those helpers as have linkers
 // whose tables take `linkersRoom` bytes at most list the slots and link the
-// parts. A linker's table takes the distinct values of twice the average
-// part's slots, or of the largest part's where that is fewer: a value that
+// parts. A linker's table takes the distinct values of tableShares average
+// parts' slots, or of the largest part's where that is fewer: a value that
 // fills much of the case puts all its slots in one part, without more
 // distinct values than another's, and a part of more gives up, as values
 // crafted against the hash alone make one. The team that lists and links
@@ -362,7 +363,7 @@ bool tryParts(View slots, const Tabulation& hash, int32_t bits, Helpers& helpers
     std::vector<PartBlock> blocks = countBlocks(slots, hash, partOf, parts, helpers, together);
     std::vector<uint32_t> start(parts + 1, 0);
     const size_t largest = joinBlocks(blocks, start);
-    const size_t tableSlots = std::min(largest, 2 * (start[parts] / parts) + 1);
+    const size_t tableSlots = std::min(largest, tableShares * (start[parts] / parts) + 1);
 
     // List: each part's steps, a block at a time.
     const Room<uint16_t> steps(start[parts]);
@@ -392,6 +393,9 @@ constexpr int32_t fewMost = 1 << 13;            // values in the sample, at most
 // distinct values, as a part's largest table takes four times what the
 // average part holds, and unevenSlack more, for the chance spread of small
 // shares: with the most parts a share of the sample is 4 values or fewer.
+// A linker's table takes tableShares times the average part's at least: a
+// part that holds more than that gives up, and the build is made again
+// with a fresh hash, as random values never make one.
 constexpr int32_t unevenMost = 1 << (mostTableBits - partSlotBits);
 constexpr int32_t unevenSlack = 32;
 

@@ -41,10 +41,9 @@ constexpr size_t faultAheadFrom = size_t{1} << 22;
 // 2^22 values of which one fills every tenth slot, whose part holds a tenth
 // of the case, 3.1-3.5 MB above, its X linked in 12-13 ms by seven helpers
 // against 16-18 ms by three whose tables of 1 MB took all that part's
-// slots. Their X took some 21 ms linked by
-// the caller alone, 10 ms with four helpers and 7.7 ms with eight; at
-// 7*10^5 values 8.2 ms alone and 4.0 with eight, and the case 14.5-16.4 ms
-// to its end against 17.5-19.1.
+// slots. Their X took some 21 ms linked by the caller alone, 10 ms with
+// four helpers and 7.7 ms with eight; at 7*10^5 values 8.2 ms alone and
+// 4.0 with eight, and the case 14.5-16.4 ms to its end against 17.5-19.1.
 constexpr size_t linkersLeast = size_t{7} << 19;
 
 // Stored slots of the least case whose X is built in parts, where the
@@ -105,17 +104,16 @@ public:
     // the slots takes less than mapFrom bytes, as a case that fits in the
     // cache does: cases of 2^16 + 1 random values took 1.3 times as long a
     // value as those of 2^16 with a table probed entry by entry, whose
-    // probes' end is mispredicted about once a slot; otherwise in blocks
-    // by all the run's helpers (blocks.hpp), but for a case too small for
-    // the parts whose sample tells that its values are many, which one
-    // table larger than the cache takes, as the blocks' tables would not:
-    // there, cases of 450,000 random values took 1.07 times as long with
-    // the blocks tried first as before them, and with the sample's word
-    // 0.98 times as long as with the blocks tried (on four processors,
-    // under load). On 15 processors the X of 10^7 values from
-    // 0..999 took 5.3-6.1 ms in blocks against 32-33 ms from one table
-    // larger than the cache, at 22 ms of CPU time against 32, and on one
-    // core 17.5-18.2 ms against 31.6-31.8.
+    // probes' end is mispredicted about once a slot; from one table larger
+    // than the cache where the case is too small for the parts and the
+    // sample tells that its values are many, more than the blocks' tables
+    // take; otherwise in blocks by all the run's helpers (blocks.hpp). On 15
+    // processors the X of 10^7 values from 0..999 took 5.3-6.1 ms in blocks
+    // against 32-33 ms from one table larger than the cache, at 22 ms of CPU
+    // time against 32, and on one core 17.5-18.2 ms against 31.6-31.8; cases
+    // of 450,000 random values took 1.07 times as long with the blocks tried
+    // before the table, and with the table alone 0.98 times as long as that
+    // (on four processors).
     template <class View>
     LinkPlan link(View slots, const Tabulation& hash) const
     {

@@ -18,7 +18,7 @@
 namespace unique {
 
 // A plain number is parsed 8 bytes at a time from the bytes at hand, which
-// are read in blocks of up to 2 MiB, or many at a time by the chosen kernel
+// are read in blocks of up to 1 MiB, or many at a time by the chosen kernel
 // of numbers.hpp; anything else a byte at a time.
 class Reader {
 public:

@@ -48,7 +48,7 @@
 // the values and answer the ranges, whose lines the main thread writes while
 // they make the next round and it reads the bytes after it; they fault in
 // the pages of large arrays as they are written (faults.hpp), count, list
-// and link the parts of X, and make the pass over the largest cases in
+// and link the parts of X or link its blocks, and make the prefix pass in
 // blocks.
 
 #include "../common/filter.hpp"
