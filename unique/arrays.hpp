@@ -74,10 +74,16 @@ public:
     Apart slotsApart() const { return Apart(apartRoom->all()); }
 
     // The reader has stored `n` values. The helpers that fault in the pages
-    // start with the first values, once any team that stores them has its
+    // start at the first report, once any team that stores them has its
     // threads, and stop with the last: a thread started or joined while
     // others fault in pages waits for the system's lock on the mappings, and
-    // a team of four took some 17 ms to start so.
+    // a team of four took some 17 ms to start so. The rounds report 0 values
+    // as they start, so that the pages are faulted in ahead of the first
+    // round's stores, whose threads would otherwise fault them in at once,
+    // each fault then costing several times as much: on 15 processors the
+    // values of cases of 2*10^6 took 5.0 ms to read against 6.0 with the
+    // helpers started after the first round, at 21 ms of CPU time against
+    // 27, and of 10^7 values 14.9-15.5 ms against 16.1-17.5.
     void reached(size_t n)
     {
         if (n >= values) {

@@ -505,8 +505,9 @@ void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, ki
 
 // Reads the values of a case of `size` in rounds of the team, each given to
 // store(from, values) by the thread that stores them, after grow(n) has made
-// room for the first n; reached(n) is told the n values stored so far once
-// each round's are in. The main thread reads the bytes after each round's
+// room for the first n; reached(n) is told the n values stored so far as
+// the rounds start, once the team has its threads, and once each round's are
+// in. The main thread reads the bytes after each round's
 // while the team parses them, and stores the round's before. A round takes
 // at most twice as many bytes as values are left, which hold no more
 // numbers than that; what no round takes, as for the ranges, is read as it
@@ -515,6 +516,7 @@ template <class Grow, class Store, class Progress>
 void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffers& buffers, Grow&& grow,
                         const Store& store, Progress&& reached)
 {
+    reached(0);
     const ReadingAhead ahead(in);
     std::optional<Round> last; // parsed, its values not stored yet
     size_t lastPieces = 0, lastFrom = 0, round = 0;
