@@ -33,8 +33,9 @@ constexpr size_t slotsAhead = size_t{1} << 26;
 // refusal is no error yet: the slots then take room as they come.
 //
 // When the case is done, the CaseArrays, made before any other room of the
-// case and so gone after all of them, ends the helper threads that wait for
-// a team and gives the slots' room back; and a
+// case and so gone after all of them, has the helpers that the plan gives
+// the case's room give the slots' pages back (faults.hpp), ends the helper
+// threads that wait for a team and unmaps the slots' room; and a
 // case whose slots' room is mapped gives back the blocks of the heap kept
 // for the next case too (memory.hpp), so that all its memory goes back to
 // the system before the next header is read, where a smaller case, whose
@@ -51,7 +52,7 @@ public:
         : room(slots), stored(plan.size.stored), values(static_cast<size_t>(plan.size.values)),
           apartRoom(plan.layout == Layout::apart ? roomApart(stored) : std::nullopt),
           reserved(!apartRoom && roomForSlots(slots, stored)), run(helpers),
-          team(plan.slotFaults.teamFor(stored * sizeof(int32_t)))
+          team(plan.slotFaults.teamFor(stored * sizeof(int32_t))), dropTeam(plan.slotDrops.teamFor(stored * sizeof(Slot)))
     {
     }
 
@@ -61,6 +62,10 @@ public:
     ~CaseArrays()
     {
         ahead.reset();
+        if (apartRoom)
+            givePagesBack(run, dropTeam, apartRoom->region());
+        else if (reserved && room.capacity() * sizeof(Slot) >= mapFrom)
+            givePagesBack(run, dropTeam, regionOf(room.data(), room.capacity()));
         run.release();
         giveBack(room);
         if (stored * sizeof(Slot) >= mapFrom)
@@ -138,7 +143,8 @@ private:
     std::optional<Room<Slot>> apartRoom; // of the slots where they lie apart
     bool reserved;                       // and so the slots never moved while the values come
     Helpers& run;
-    int32_t team; // of the helpers that fault in the slots' pages
+    int32_t team;     // of the helpers that fault in the slots' pages
+    int32_t dropTeam; // and of those that give them back
     std::optional<FaultAhead> ahead;
 };
 

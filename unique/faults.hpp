@@ -1,5 +1,5 @@
 // The pages of large arrays faulted in by helper threads ahead of the
-// thread that writes them.
+// thread that writes them, and given back by them once the arrays are done.
 #pragma once
 
 #include "helpers.hpp"
@@ -131,5 +131,34 @@ private:
     std::atomic<size_t> allowed;
     Team team; // last, so that it is joined first
 };
+
+// The pages of a large mapped array, which starts on a page, given back to
+// the system by the caller and up to `helpers` of the run's helpers, each
+// whole piece of 2 MiB by one call, before the array is unmapped, whose
+// unmapping then takes only what is left: the system gives back the pages
+// of one call one by one. On 15 processors the 80 MB of the slots of a case
+// of 10^7 values took the main thread 6-8 ms to unmap alone, 4.2-5.0 ms with
+// one helper giving their pages back, 3.3-3.8 with two or three and 2.8-3.0
+// with eight; the 16 MB of a case of 2*10^6 values 1.1-2.0 ms against
+// 0.7-0.9. Where the team has no helpers, or the system no such call,
+// nothing is done: the unmapping gives every page back.
+inline void givePagesBack(Helpers& run, int32_t helpers, Region r)
+{
+#ifdef MADV_DONTNEED
+    Team team(run, helpers);
+    if (team.size() == 0)
+        return;
+    Shares pieces(r.bytes / FaultAhead::piece);
+    const auto drop = [&](int32_t, const Team::Stop& stop) {
+        for (size_t k = pieces.next(stop); k < pieces.size(); k = pieces.next(stop))
+            madvise(static_cast<char*>(r.start) + k * FaultAhead::piece, FaultAhead::piece, MADV_DONTNEED);
+    };
+    team.together(drop);
+#else
+    (void)run;
+    (void)helpers;
+    (void)r;
+#endif
+}
 
 } // namespace unique

@@ -67,8 +67,15 @@ public:
     // Starts the thread, waiting; false where the system refuses it.
     bool start();
 
-    // Ends the thread, which waits unseated, and joins it.
-    void end();
+    // Ends the thread, which waits unseated, and joins it: end() does both;
+    // tellEnd() tells it, and join() then waits for it.
+    void end()
+    {
+        tellEnd();
+        join();
+    }
+    void tellEnd();
+    void join();
 
     // Serve `team` as its helper k.
     void seat(Team* team, int32_t k)
@@ -136,12 +143,18 @@ public:
 
     int32_t count() const { return most; }
 
-    // The threads that wait for a team end.
+    // The threads that wait for a team end: all told first, so that they
+    // wake and end at once, and then joined. Told and joined one by one,
+    // eight threads took the caller some 0.6 ms.
     void release()
     {
+        const auto waiting = [this](const detail::HelperThread& t) { return t.alive() && !seated(t); };
         for (detail::HelperThread& t : threads)
-            if (t.alive() && !seated(t))
-                t.end();
+            if (waiting(t))
+                t.tellEnd();
+        for (detail::HelperThread& t : threads)
+            if (waiting(t))
+                t.join();
     }
 
 private:
@@ -399,11 +412,15 @@ inline void* HelperThread::run(void* self)
     return nullptr;
 }
 
-inline void HelperThread::end()
+inline void HelperThread::tellEnd()
 {
     ending = true;
     turn.fetch_add(1);
     turn.notify_one();
+}
+
+inline void HelperThread::join()
+{
     pthread_join(thread, nullptr);
     munmap(stack, stackBytes + guardBytes);
     live = false;
@@ -422,11 +439,15 @@ inline bool HelperThread::start()
     return live;
 }
 
-inline void HelperThread::end()
+inline void HelperThread::tellEnd()
 {
     ending = true;
     turn.fetch_add(1);
     turn.notify_one();
+}
+
+inline void HelperThread::join()
+{
     thread.join();
     live = false;
 }

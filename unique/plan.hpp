@@ -73,6 +73,13 @@ constexpr size_t prefixTogetherFrom = size_t{1} << 19;
 constexpr int32_t valueHelpersMost = 6;
 constexpr int32_t rangeHelpersMost = 8;
 
+// Helpers that give the pages of a case's slots back beside the caller, at
+// most (faults.hpp): on 15 processors, the slots of cases of 10^7 values
+// given back by the caller and two helpers made them end 82.7 ms from their
+// start against 89.2 with their room unmapped alone, at the same CPU time,
+// where eight helpers took 15 ms more of it for some 0.4 ms less than three.
+constexpr int32_t dropHelpersMost = 2;
+
 // Stored slots from which the ranges answered as read are answered split
 // (answer.hpp), where what they read leaves the cache: on one core, cases
 // of 2*10^6 values took 0.98-1.02 times as long split as fused, of 2^21
@@ -92,7 +99,7 @@ public:
           prefixTeam(of.stored >= prefixTogetherFrom ? runHelpers : 0),
           valuesTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, valueHelpersMost) : 0),
           rangesTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, rangeHelpersMost) : 0),
-          slotFaults{runHelpers - valuesTeam, faultAheadFrom},
+          slotFaults{runHelpers - valuesTeam, faultAheadFrom}, slotDrops{std::min(runHelpers, dropHelpersMost), faultAheadFrom},
           runWay(of.stored < splitFrom ? RunWay::fused : RunWay::split),
           layout(!kept && of.stored > apartFrom ? Layout::apart : Layout::interleaved), helpers(runHelpers)
     {
@@ -134,6 +141,7 @@ public:
     int32_t valuesTeam;   // helpers of the values' rounds; none: they are read as they come
     int32_t rangesTeam;   // helpers of the ranges' rounds; none: they are answered as read
     FaultPlan slotFaults; // of the slots' room, by the helpers that the values' rounds leave
+    FaultPlan slotDrops;  // of the slots' pages given back
     RunWay runWay;       // of the ranges answered as read
     // How the slots lie, where their room is granted whole: apart in a case
     // of more than apartFrom stored slots (knobs.hpp), side by side up to
