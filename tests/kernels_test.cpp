@@ -1078,6 +1078,31 @@ TEST(FaultAhead, FaultsNothingPastTheWindow)
     }
 }
 
+// The pages of a large array given back as a case ends: where a helper is
+// granted, every whole piece of 2 MiB is given back, no longer resident and
+// read as zeros, and the bytes past the last whole piece stay; without one
+// nothing is given back, which the array's unmapping then does.
+TEST(FaultAhead, PagesGivenBackByHelpers)
+{
+    const size_t piece = unique::FaultAhead::piece, bytes = 3 * piece + 5000;
+    for (const auto& [kind, helpers] : helperKinds) {
+        SCOPED_TRACE(kind);
+        bool granted = false;
+        {
+            const unique::Team probe(*helpers, helpers->count());
+            granted = probe.size() > 0;
+        }
+        const unique::Room<char> room(bytes);
+        std::fill_n(room.get(), bytes, 'v');
+        unique::givePagesBack(*helpers, helpers->count(), room.region());
+        const size_t resident = granted ? 0 : 3 * piece / static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        EXPECT_EQ(residentPages(room.get(), 0, 3 * piece), resident);
+        EXPECT_EQ(std::count(room.get(), room.get() + 3 * piece, granted ? '\0' : 'v'),
+                  static_cast<std::ptrdiff_t>(3 * piece));
+        EXPECT_EQ(std::count(room.get() + 3 * piece, room.get() + bytes, 'v'), 5000);
+    }
+}
+
 // Parts linked with helpers whose allocations fail: each leaves its parts to
 // the others, and the caller links them all.
 TEST(Linking, HelpersWithoutMemoryLeaveTheirParts)

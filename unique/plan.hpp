@@ -24,7 +24,8 @@
 namespace unique {
 
 // Bytes from which an array has its pages faulted in ahead of its writer by
-// helpers, where the run has them: run back to back, cases of 2 * 10^6
+// helpers, and the slots' pages given back by them as the case ends, where
+// the run has them: run back to back, cases of 2 * 10^6
 // values took 0.96-1.00 times as long as without, of 10^7 values 0.95-0.97
 // times; after a few idle seconds, cases of 2^26 values 0.77 times as long,
 // and the largest case 0.68.
