@@ -52,7 +52,8 @@ public:
         : room(slots), stored(plan.size.stored), values(static_cast<size_t>(plan.size.values)),
           apartRoom(plan.layout == Layout::apart ? roomApart(stored) : std::nullopt),
           reserved(!apartRoom && roomForSlots(slots, stored)), run(helpers),
-          team(plan.slotFaults.teamFor(stored * sizeof(int32_t))), dropTeam(plan.slotDrops.teamFor(stored * sizeof(Slot)))
+          team(plan.slotFaults.teamFor(stored * sizeof(int32_t))),
+          dropTeam(plan.slotDrops.teamFor(stored * sizeof(Slot)))
     {
     }
 

@@ -77,8 +77,9 @@ constexpr int32_t rangeHelpersMost = 8;
 // Helpers that give the pages of a case's slots back beside the caller, at
 // most (faults.hpp): on 15 processors, the slots of cases of 10^7 values
 // given back by the caller and two helpers made them end 82.7 ms from their
-// start against 89.2 with their room unmapped alone, at the same CPU time,
-// where eight helpers took 15 ms more of it for some 0.4 ms less than three.
+// start against 89.2 with their room unmapped alone, at the same CPU time;
+// eight helpers gave them back in 2.8-3.0 ms against 3.3-3.4 with three, at
+// 15 ms more of it.
 constexpr int32_t dropHelpersMost = 2;
 
 // Stored slots from which the ranges answered as read are answered split
@@ -100,7 +101,8 @@ public:
           prefixTeam(of.stored >= prefixTogetherFrom ? runHelpers : 0),
           valuesTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, valueHelpersMost) : 0),
           rangesTeam(!kept && of.padded >= roundsFrom ? std::min(runHelpers, rangeHelpersMost) : 0),
-          slotFaults{runHelpers - valuesTeam, faultAheadFrom}, slotDrops{std::min(runHelpers, dropHelpersMost), faultAheadFrom},
+          slotFaults{runHelpers - valuesTeam, faultAheadFrom},
+          slotDrops{std::min(runHelpers, dropHelpersMost), faultAheadFrom},
           runWay(of.stored < splitFrom ? RunWay::fused : RunWay::split),
           layout(!kept && of.stored > apartFrom ? Layout::apart : Layout::interleaved), helpers(runHelpers)
     {

@@ -507,11 +507,10 @@ void answerInRounds(Reader& in, int32_t Q, int32_t M, const Answers& answers, ki
 // store(from, values) by the thread that stores them, after grow(n) has made
 // room for the first n; reached(n) is told the n values stored so far as
 // the rounds start, once the team has its threads, and once each round's are
-// in. The main thread reads the bytes after each round's
-// while the team parses them, and stores the round's before. A round takes
-// at most twice as many bytes as values are left, which hold no more
-// numbers than that; what no round takes, as for the ranges, is read as it
-// comes.
+// in. The main thread reads the bytes after each round's while the team
+// parses them, and stores the round's before. A round takes at most twice as
+// many bytes as values are left, which hold no more numbers than that; what
+// no round takes, as for the ranges, is read as it comes.
 template <class Grow, class Store, class Progress>
 void readValuesInRounds(Reader& in, const CaseSize& size, Team& team, RoundBuffers& buffers, Grow&& grow,
                         const Store& store, Progress&& reached)
