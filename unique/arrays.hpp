@@ -63,10 +63,7 @@ public:
     ~CaseArrays()
     {
         ahead.reset();
-        if (apartRoom)
-            givePagesBack(run, dropTeam, apartRoom->region());
-        else if (reserved && room.capacity() * sizeof(Slot) >= mapFrom)
-            givePagesBack(run, dropTeam, regionOf(room.data(), room.capacity()));
+        givePagesBack(run, dropTeam, apartRoom ? apartRoom->region() : roomSideBySide());
         run.release();
         giveBack(room);
         if (stored * sizeof(Slot) >= mapFrom)
@@ -112,11 +109,13 @@ private:
             const Region xs = regionOf(&apart.x(0), stored), vs = regionOf(&apart.value(0), stored);
             ahead.emplace(run, team, std::initializer_list<Region>{xs, vs}, slotsAhead);
         } else {
-            ahead.emplace(run, team,
-                          std::initializer_list<Region>{regionOf(room.data(), reserved ? room.capacity() : 0)},
-                          slotsAhead);
+            ahead.emplace(run, team, std::initializer_list<Region>{roomSideBySide()}, slotsAhead);
         }
     }
+
+    // The room of the slots side by side, where it was granted whole before
+    // the values came; none where they take room as they come.
+    Region roomSideBySide() const { return regionOf(room.data(), reserved ? room.capacity() : 0); }
 
     static std::optional<Room<Slot>> roomApart(size_t n)
     {

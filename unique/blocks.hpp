@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -37,11 +36,10 @@ constexpr int32_t blockTableBits = 14;
 // there.
 class BlockLinker {
 public:
-    // A table for a block of `slots` slots: at least leastEntries(slots)
-    // entries, at most 2^blockTableBits.
+    // A table for a block of `slots` slots, 2^blockTableBits entries at
+    // most.
     explicit BlockLinker(size_t slots)
-        : bits(std::clamp(static_cast<int32_t>(std::bit_width(leastEntries(slots) - 1)), 4, blockTableBits)),
-          table(size_t{1} << bits), first(table.size())
+        : bits(powerTableBits(slots, blockTableBits)), table(size_t{1} << bits), first(table.size())
     {
     }
 

@@ -140,11 +140,14 @@ private:
 // of 10^7 values took the main thread 6-8 ms to unmap alone, 4.2-5.0 ms with
 // one helper giving their pages back, 3.3-3.8 with two or three and 2.8-3.0
 // with eight; the 16 MB of a case of 2*10^6 values 1.1-2.0 ms against
-// 0.7-0.9. Where the team has no helpers, or the system no such call,
-// nothing is done: the unmapping gives every page back.
+// 0.7-0.9. Where the array holds no whole piece, the team has no helpers,
+// or the system no such call, nothing is done: the unmapping gives every
+// page back.
 inline void givePagesBack(Helpers& run, int32_t helpers, Region r)
 {
 #ifdef MADV_DONTNEED
+    if (r.bytes < FaultAhead::piece)
+        return;
     Team team(run, helpers);
     if (team.size() == 0)
         return;

@@ -4,7 +4,9 @@
 
 #include "knobs.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +105,13 @@ private:
 constexpr size_t leastEntries(size_t keys)
 {
     return keys + keys / 3 + 1;
+}
+
+// The bits of a table of a power of two entries for `keys` keys: at least
+// leastEntries(keys) entries, and 2^4 to 2^most.
+inline int32_t powerTableBits(size_t keys, int32_t most)
+{
+    return std::clamp(static_cast<int32_t>(std::bit_width(leastEntries(keys) - 1)), 4, most);
 }
 
 // A table's probes past the home entries, at most: probesPerSlot for each

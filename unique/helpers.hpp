@@ -148,12 +148,11 @@ public:
     // some 0.2 ms so, and 0.6 ms told and joined one by one.
     void release()
     {
-        const auto waiting = [this](const detail::HelperThread& t) { return t.alive() && !seated(t); };
         for (detail::HelperThread& t : threads)
-            if (waiting(t))
+            if (waits(t))
                 t.tellEnd();
         for (detail::HelperThread& t : threads)
-            if (waiting(t))
+            if (waits(t))
                 t.join();
     }
 
@@ -175,7 +174,7 @@ private:
     {
         detail::HelperThread* fresh = nullptr;
         for (detail::HelperThread& t : threads) {
-            if (t.alive() && !seated(t)) {
+            if (waits(t)) {
                 mark(t, true);
                 return &t;
             }
@@ -198,6 +197,7 @@ private:
 
     size_t of(const detail::HelperThread& t) const { return static_cast<size_t>(&t - threads.data()); }
     bool seated(const detail::HelperThread& t) const { return inTeam[of(t)]; }
+    bool waits(const detail::HelperThread& t) const { return t.alive() && !seated(t); }
     void mark(const detail::HelperThread& t, bool in) { inTeam[of(t)] = in; }
 
     int32_t most;
@@ -363,6 +363,13 @@ private:
 
 namespace detail {
 
+inline void HelperThread::tellEnd()
+{
+    ending = true;
+    turn.fetch_add(1);
+    turn.notify_one();
+}
+
 // The thread's life: each seat's team served, from the turn after `seen`,
 // until it is told to end.
 inline void HelperThread::serve(uint32_t seen)
@@ -412,13 +419,6 @@ inline void* HelperThread::run(void* self)
     return nullptr;
 }
 
-inline void HelperThread::tellEnd()
-{
-    ending = true;
-    turn.fetch_add(1);
-    turn.notify_one();
-}
-
 inline void HelperThread::join()
 {
     pthread_join(thread, nullptr);
@@ -437,13 +437,6 @@ inline bool HelperThread::start()
         live = false;
     }
     return live;
-}
-
-inline void HelperThread::tellEnd()
-{
-    ending = true;
-    turn.fetch_add(1);
-    turn.notify_one();
 }
 
 inline void HelperThread::join()

@@ -68,11 +68,11 @@ private:
     int32_t shift;
 };
 
-// The bits of the table of a part of `slots` slots: its entries, a power of
-// two, at least leastEntries(slots), at most 2^mostTableBits.
+// The bits of the table of a part of `slots` slots, 2^mostTableBits
+// entries at most.
 inline int32_t tableBits(size_t slots)
 {
-    return std::clamp(static_cast<int32_t>(std::bit_width(leastEntries(slots) - 1)), 4, mostTableBits);
+    return powerTableBits(slots, mostTableBits);
 }
 
 // A part's room for linking its slots: its table of (value, slot) pairs,
